@@ -1,0 +1,630 @@
+// The archives that walk a block class's one field list. Every block class
+// states its fields once, in file order, in `template <class A> void
+// Fields(A& a)`; reading, writing, resolving links, listing, collecting owned
+// links and refreshing counts are each an archive walking that list, so the
+// operations can never disagree about which fields a version holds.
+//
+// Vocabulary (every archive has all of it):
+//   field(label, member)          one value, enumeration or record
+//   link(label, ref)              BlockRef<T> owns, T* is weak
+//   count(label, n, container)    a count that sizes a container on read and
+//                                 is refreshed from it before write and listing
+//   array(label, container)       the elements of an already sized container
+//   array(label, container, n)    a container sized by a count read earlier
+//   jagged(label, rows, lengths)  rows sized by an earlier array of lengths
+//   keys(label, keys, keyType)    animation keys of one key type
+//   ver(pred, body)               version gate: read/write/resolve test it,
+//                                 listing and owned links walk through
+//   since/until/before/after/only/user: shorthands of ver
+//   again(pred, body)             a second place of fields already declared:
+//                                 read/write/resolve only
+//   when(cond, body)              value gate: listing tests it, one level deeper
+//   whenListed(cond, body)        value gate that the listing walks through,
+//                                 one level deeper
+//   indent(body)                  one level deeper in the listing only
+#pragma once
+
+#include "core/Enums.h"
+#include "core/Keys.h"
+#include "core/NiObject.h"
+#include "core/Stream.h"
+#include "core/Values.h"
+
+#include <cstdint>
+#include <limits>
+#include <list>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Vornik {
+
+// ---------------------------------------------------------------------------
+// Codecs of single values.
+
+template <class T> struct Codec;
+
+#define VORNIK_SIMPLE_CODEC(T, GET, PUT, SIZE)                                                     \
+    template <> struct Codec<T> {                                                                  \
+        static constexpr size_t minSize = SIZE;                                                    \
+        static void Read(InStream& in, T& v, FileVersion) { v = GET(in); }                         \
+        static void Write(OutStream& out, const T& v, FileVersion) { PUT(v, out); }                \
+        static void Print(std::ostream& os, const T& v) { os << v; }                               \
+    };
+VORNIK_SIMPLE_CODEC(int32_t, GetInt32, PutInt32, 4)
+VORNIK_SIMPLE_CODEC(uint32_t, GetUInt32, PutUInt32, 4)
+VORNIK_SIMPLE_CODEC(int16_t, GetInt16, PutInt16, 2)
+VORNIK_SIMPLE_CODEC(uint16_t, GetUInt16, PutUInt16, 2)
+VORNIK_SIMPLE_CODEC(float, GetFloat, PutFloat, 4)
+VORNIK_SIMPLE_CODEC(std::string, GetString, PutString, 4)
+#undef VORNIK_SIMPLE_CODEC
+
+template <> struct Codec<uint8_t> {
+    static constexpr size_t minSize = 1;
+    static void Read(InStream& in, uint8_t& v, FileVersion) { v = GetByte(in); }
+    static void Write(OutStream& out, const uint8_t& v, FileVersion) { PutByte(v, out); }
+    static void Print(std::ostream& os, const uint8_t& v) { PrintByte(os, v); }
+};
+
+template <> struct Codec<bool> {
+    static constexpr size_t minSize = 1;
+    static void Read(InStream& in, bool& v, FileVersion ver) { v = GetBool(in, ver); }
+    static void Write(OutStream& out, const bool& v, FileVersion ver) { PutBool(v, out, ver); }
+    static void Print(std::ostream& os, const bool& v) { os << (v ? 1 : 0); }
+};
+
+#define VORNIK_VALUE_CODEC(T, SIZE)                                                                \
+    template <> struct Codec<T> {                                                                  \
+        static constexpr size_t minSize = SIZE;                                                    \
+        static void Read(InStream& in, T& v, FileVersion ver) { Read##T(v, in, ver); }             \
+        static void Write(OutStream& out, const T& v, FileVersion ver) { Write##T(v, out, ver); }  \
+        static void Print(std::ostream& os, const T& v) { os << v; }                               \
+    };
+VORNIK_VALUE_CODEC(UVCoord, 8)
+VORNIK_VALUE_CODEC(Triangle, 6)
+VORNIK_VALUE_CODEC(Float3, 12)
+VORNIK_VALUE_CODEC(Float4, 16)
+VORNIK_VALUE_CODEC(Mat22, 16)
+VORNIK_VALUE_CODEC(Mat33, 36)
+VORNIK_VALUE_CODEC(Mat44, 64)
+VORNIK_VALUE_CODEC(ColorRGB, 12)
+VORNIK_VALUE_CODEC(ColorRGBA, 16)
+VORNIK_VALUE_CODEC(Quaternion, 16)
+#undef VORNIK_VALUE_CODEC
+
+template <NamedEnum E> struct Codec<E> {
+    static constexpr size_t minSize = 4;
+    static void Read(InStream& in, E& v, FileVersion ver) { ReadEnum(v, in, ver); }
+    static void Write(OutStream& out, const E& v, FileVersion ver) { WriteEnum(v, out, ver); }
+    static void Print(std::ostream& os, const E& v) { PrintEnum(os, v); }
+};
+
+// ---------------------------------------------------------------------------
+// Element classification.
+
+template <class T> struct IsBlockRef : std::false_type {};
+template <class T> struct IsBlockRef<BlockRef<T>> : std::true_type {};
+template <class T> struct IsVector : std::false_type {};
+template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T> struct IsFixedArray : std::false_type {};
+template <size_t N, class T> struct IsFixedArray<FixedArray<N, T>> : std::true_type {};
+template <class T> struct IsAnimKey : std::false_type {};
+template <class T> struct IsAnimKey<AnimKey<T>> : std::true_type {};
+
+template <class T>
+concept HasCodec = requires { Codec<T>::minSize; };
+
+// A record is a plain struct that lists its own fields.
+struct RecordProbe;
+template <class T>
+concept IsRecord = requires(T& t, RecordProbe& a) { t.Fields(a); };
+
+template <class T>
+concept IsWeakLink = std::is_pointer_v<T> && std::is_base_of_v<NiObject, std::remove_pointer_t<T>>;
+
+// Smallest encoded size of one element, for checking counts against the
+// bytes left; records and nested arrays count as one byte.
+template <class T> constexpr size_t MinEncodedSize() {
+    if constexpr (HasCodec<T>) return Codec<T>::minSize;
+    else if constexpr (IsBlockRef<T>::value || IsWeakLink<T>) return 4;
+    else if constexpr (IsFixedArray<T>::value) return T::size() * MinEncodedSize<std::remove_cvref_t<decltype(std::declval<T&>()[0])>>();
+    else return 1;
+}
+
+inline const char* const kTruncated = "<Data Truncated. Use verbose mode to see complete listing.>";
+
+// Version predicates for ver()/again(): any callable (FileVersion, UserVersion) -> bool.
+struct Since { FileVersion v; bool operator()(FileVersion f, UserVersion) const { return f >= v; } };
+struct Until { FileVersion v; bool operator()(FileVersion f, UserVersion) const { return f <= v; } };
+struct Before { FileVersion v; bool operator()(FileVersion f, UserVersion) const { return f < v; } };
+struct After { FileVersion v; bool operator()(FileVersion f, UserVersion) const { return f > v; } };
+struct Only { FileVersion v; bool operator()(FileVersion f, UserVersion) const { return f == v; } };
+struct Between {
+    FileVersion from, to; // inclusive
+    bool operator()(FileVersion f, UserVersion) const { return f >= from && f <= to; }
+};
+struct UserIs { UserVersion u; bool operator()(FileVersion, UserVersion x) const { return x == u; } };
+
+// ---------------------------------------------------------------------------
+// Shared gate behaviour. Derived archives say whether they test versions and
+// values.
+
+template <class Derived> class ArchiveBase {
+public:
+    template <class P, class F> void ver(P pred, F&& body) {
+        if (!Self().TestsVersions() || pred(Self().version, Self().user)) body();
+    }
+    template <class F> void since(FileVersion v, F&& body) { ver(Since{v}, body); }
+    template <class F> void until(FileVersion v, F&& body) { ver(Until{v}, body); }
+    template <class F> void before(FileVersion v, F&& body) { ver(Before{v}, body); }
+    template <class F> void after(FileVersion v, F&& body) { ver(After{v}, body); }
+    template <class F> void only(FileVersion v, F&& body) { ver(Only{v}, body); }
+    template <class F> void between(FileVersion from, FileVersion to, F&& body) {
+        ver(Between{from, to}, body);
+    }
+    template <class F> void user(UserVersion u, F&& body) { ver(UserIs{u}, body); }
+    template <class P, class F> void again(P pred, F&& body) {
+        if (Self().TestsVersions() && pred(Self().version, Self().user)) body();
+    }
+    template <class F> void when(bool cond, F&& body) {
+        if (!Self().TestsValues() || cond) body();
+    }
+    template <class F> void whenListed(bool cond, F&& body) {
+        if (!Self().TestsVersions() || cond) body();
+    }
+    template <class F> void indent(F&& body) { body(); }
+
+    // A record's fields stand where the record stands.
+    template <class R>
+        requires IsRecord<R>
+    void record(R& r) {
+        r.Fields(Self());
+    }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+class ReadArchive : public ArchiveBase<ReadArchive> {
+public:
+    ReadArchive(InStream& in, LinkStack& links, FileVersion v, UserVersion u)
+        : in(in), links(links), version(v), user(u) {}
+    static constexpr bool TestsVersions() { return true; }
+    static constexpr bool TestsValues() { return true; }
+
+    template <class T> void field(const char*, T& v) { Element(v); }
+    template <class T> void link(const char*, T& ref) { Element(ref); }
+
+    template <class N, class C> void count(const char* label, N& n, C& c) {
+        Codec<N>::Read(in, n, version);
+        Size(label, c, n);
+    }
+    template <class C> void array(const char*, C& c) {
+        for (auto& e : c) Element(e);
+    }
+    template <class C, class N> void array(const char* label, C& c, const N& n) {
+        Size(label, c, n);
+        array(label, c);
+    }
+    template <class R, class L>
+    void jagged(const char* label, std::vector<std::vector<R>>& rows, const std::vector<L>& lengths) {
+        rows.resize(lengths.size());
+        for (size_t i = 0; i < rows.size(); ++i) Size(label, rows[i], lengths[i]);
+        for (auto& row : rows) array(label, row);
+    }
+    template <class T, class N>
+    void grid(const char* label, std::vector<std::vector<T>>& rows, const N& outer, size_t inner) {
+        Size(label, rows, outer);
+        for (auto& row : rows) Size(label, row, inner);
+        for (auto& row : rows) array(label, row);
+    }
+    template <class T> void keys(const char* label, std::vector<AnimKey<T>>& k, KeyType type) {
+        (void)label;
+        for (auto& key : k) ReadKey(key, in, version, type);
+    }
+    template <class T, class N>
+    void keys(const char* label, std::vector<AnimKey<T>>& k, const N& n, KeyType type) {
+        Size(label, k, n);
+        keys(label, k, type);
+    }
+
+    InStream& in;
+    LinkStack& links;
+    FileVersion version;
+    UserVersion user;
+
+private:
+    template <class C, class N> void Size(const char* label, C& c, const N& n) {
+        using E = typename C::value_type;
+        const uint64_t count = static_cast<uint64_t>(n);
+        if constexpr (IsAnimKey<E>::value)
+            in.CheckCount(count, MinKeySize<decltype(E::data)>(), label);
+        else
+            in.CheckCount(count, MinEncodedSize<E>(), label);
+        c.resize(static_cast<size_t>(count));
+    }
+    template <class T> void Element(T& v) {
+        if constexpr (IsBlockRef<T>::value || IsWeakLink<T>)
+            links.push_back(GetUInt32(in));
+        else if constexpr (HasCodec<T>)
+            Codec<T>::Read(in, v, version);
+        else if constexpr (IsFixedArray<T>::value)
+            for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
+        else if constexpr (IsAnimKey<T>::value)
+            ReadKey(v, in, version, KeyType::LINEAR_KEY);
+        else if constexpr (IsVector<T>::value)
+            array(nullptr, v);
+        else
+            v.Fields(*this);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Count refreshing: before writing or listing, every count follows its
+// container, whatever the gates say.
+
+class RefreshArchive : public ArchiveBase<RefreshArchive> {
+public:
+    static constexpr bool TestsVersions() { return false; }
+    static constexpr bool TestsValues() { return false; }
+    FileVersion version = 0;
+    UserVersion user = 0;
+
+    template <class T> void field(const char*, T& v) { Element(v); }
+    template <class T> void link(const char*, T&) {}
+    template <class N, class C> void count(const char*, N& n, C& c) {
+        n = static_cast<N>(c.size());
+        array(nullptr, c);
+    }
+    template <class C> void array(const char*, C& c) {
+        using E = typename C::value_type;
+        if constexpr (IsRecord<E> || IsVector<E>::value)
+            for (auto& e : c) Element(e);
+    }
+    template <class C, class N> void array(const char* label, C& c, const N&) { array(label, c); }
+    template <class R, class L>
+    void jagged(const char*, std::vector<std::vector<R>>& rows, std::vector<L>& lengths) {
+        lengths.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) lengths[i] = static_cast<L>(rows[i].size());
+    }
+    template <class T, class N>
+    void grid(const char*, std::vector<std::vector<T>>&, const N&, size_t) {}
+    template <class K, class... Rest> void keys(const char*, K&, Rest&&...) {}
+
+private:
+    template <class T> void Element(T& v) {
+        if constexpr (IsRecord<T>) v.Fields(*this);
+        else if constexpr (IsVector<T>::value) array(nullptr, v);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+class WriteArchive : public ArchiveBase<WriteArchive> {
+public:
+    WriteArchive(OutStream& out, const LinkMap& map, FileVersion v, UserVersion u)
+        : out(out), map(map), version(v), user(u) {}
+    static constexpr bool TestsVersions() { return true; }
+    static constexpr bool TestsValues() { return true; }
+
+    template <class T> void field(const char*, const T& v) { Element(v); }
+    template <class T> void link(const char*, const T& ref) { Element(ref); }
+
+    template <class N, class C> void count(const char* label, const N& n, const C& c) {
+        // A count wider than its field would wrap and the file would not read back.
+        if (c.size() > static_cast<uint64_t>(std::numeric_limits<N>::max()))
+            throw std::runtime_error(std::string("Too many entries in \"") + label + "\" to write: " +
+                                     std::to_string(c.size()) + ", the count field holds at most " +
+                                     std::to_string(uint64_t(std::numeric_limits<N>::max())) + ".");
+        Codec<N>::Write(out, n, version);
+    }
+    template <class C> void array(const char*, const C& c) {
+        for (const auto& e : c) Element(e);
+    }
+    template <class C, class N> void array(const char* label, const C& c, const N& n) {
+        Check(label, c.size(), n);
+        array(label, c);
+    }
+    template <class R, class L>
+    void jagged(const char* label, const std::vector<std::vector<R>>& rows, const std::vector<L>& lengths) {
+        Check(label, rows.size(), lengths.size());
+        for (size_t i = 0; i < rows.size(); ++i) Check(label, rows[i].size(), lengths[i]);
+        for (const auto& row : rows) array(label, row);
+    }
+    template <class T, class N>
+    void grid(const char* label, const std::vector<std::vector<T>>& rows, const N& outer, size_t inner) {
+        Check(label, rows.size(), outer);
+        for (const auto& row : rows) Check(label, row.size(), inner);
+        for (const auto& row : rows) array(label, row);
+    }
+    template <class T> void keys(const char*, const std::vector<AnimKey<T>>& k, KeyType type) {
+        for (const auto& key : k) WriteKey(key, out, version, type);
+    }
+    template <class T, class N>
+    void keys(const char* label, const std::vector<AnimKey<T>>& k, const N& n, KeyType type) {
+        Check(label, k.size(), n);
+        keys(label, k, type);
+    }
+
+    OutStream& out;
+    const LinkMap& map;
+    FileVersion version;
+    UserVersion user;
+
+private:
+    template <class N> static void Check(const char* label, size_t size, const N& n) {
+        if (static_cast<uint64_t>(size) != static_cast<uint64_t>(n))
+            throw std::runtime_error(std::string("Cannot write \"") + label + "\": it holds " +
+                                     std::to_string(size) + " entries where the file's count says " +
+                                     std::to_string(uint64_t(n)) + ".");
+    }
+    void WriteIndex(const NiObject* target) {
+        uint32_t index = 0xFFFFFFFF;
+        if (target) {
+            auto it = map.find(target);
+            if (it != map.end()) index = it->second;
+        }
+        PutUInt32(index, out);
+    }
+    template <class T> void Element(const T& v) {
+        if constexpr (IsBlockRef<T>::value)
+            WriteIndex(v.Get());
+        else if constexpr (IsWeakLink<T>)
+            WriteIndex(v);
+        else if constexpr (HasCodec<T>)
+            Codec<T>::Write(out, v, version);
+        else if constexpr (IsFixedArray<T>::value)
+            for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
+        else if constexpr (IsAnimKey<T>::value)
+            WriteKey(v, out, version, KeyType::LINEAR_KEY);
+        else if constexpr (IsVector<T>::value)
+            array(nullptr, v);
+        else
+            const_cast<T&>(v).Fields(*this);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Resolving links.
+
+class ResolveArchive : public ArchiveBase<ResolveArchive> {
+public:
+    ResolveArchive(const ObjectList& objects, LinkStack& links, FileVersion v, UserVersion u)
+        : objects(objects), links(links), version(v), user(u) {}
+    static constexpr bool TestsVersions() { return true; }
+    static constexpr bool TestsValues() { return true; }
+
+    template <class T> void field(const char*, T& v) { Element(v); }
+    template <class T> void link(const char*, T& ref) { Element(ref); }
+    template <class N, class C> void count(const char*, N&, C&) {}
+    template <class C> void array(const char*, C& c) {
+        using E = typename C::value_type;
+        if constexpr (!HasCodec<E>)
+            for (auto& e : c) Element(e);
+    }
+    template <class C, class N> void array(const char* label, C& c, const N&) { array(label, c); }
+    template <class R, class L>
+    void jagged(const char* label, std::vector<std::vector<R>>& rows, const std::vector<L>&) {
+        for (auto& row : rows) array(label, row);
+    }
+    template <class T, class N>
+    void grid(const char* label, std::vector<std::vector<T>>& rows, const N&, size_t) {
+        for (auto& row : rows) array(label, row);
+    }
+    template <class K, class... Rest> void keys(const char*, K&, Rest&&...) {}
+
+    const ObjectList& objects;
+    LinkStack& links;
+    FileVersion version;
+    UserVersion user;
+
+    // Takes the next index and casts its block to T; empty for "none".
+    template <class T> BlockRef<T> Pop() {
+        if (links.empty())
+            throw std::runtime_error("Trying to pop a link from empty stack. This is probably a bug.");
+        const uint32_t index = links.front();
+        BlockRef<T> result;
+        if (index != 0xFFFFFFFF) {
+            if (index < objects.size()) result = CastBlock<T>(objects[index].Get());
+            if (!result)
+                throw std::runtime_error("Link could not be cast to required type during file read. "
+                                         "This NIF file may be invalid or improperly understood.");
+        }
+        links.pop_front();
+        return result;
+    }
+
+private:
+    template <class T> void Element(T& v) {
+        if constexpr (IsBlockRef<T>::value)
+            v = Pop<std::remove_pointer_t<decltype(v.Get())>>();
+        else if constexpr (IsWeakLink<T>)
+            v = Pop<std::remove_pointer_t<T>>().Get();
+        else if constexpr (IsFixedArray<T>::value) {
+            if constexpr (!HasCodec<std::remove_cvref_t<decltype(v[0])>>)
+                for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
+        } else if constexpr (IsVector<T>::value)
+            array(nullptr, v);
+        else if constexpr (IsRecord<T>)
+            v.Fields(*this);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Owned links: every non-empty owning link, whatever the gates.
+
+class OwnedArchive : public ArchiveBase<OwnedArchive> {
+public:
+    explicit OwnedArchive(std::list<BlockRef<NiObject>>& out) : out(out) {}
+    static constexpr bool TestsVersions() { return false; }
+    static constexpr bool TestsValues() { return false; }
+    FileVersion version = 0;
+    UserVersion user = 0;
+
+    template <class T> void field(const char*, T& v) { Element(v); }
+    template <class T> void link(const char*, T& ref) { Element(ref); }
+    template <class N, class C> void count(const char*, N&, C&) {}
+    template <class C> void array(const char*, C& c) {
+        using E = typename C::value_type;
+        if constexpr (!HasCodec<E>)
+            for (auto& e : c) Element(e);
+    }
+    template <class C, class N> void array(const char* label, C& c, const N&) { array(label, c); }
+    template <class R, class L>
+    void jagged(const char* label, std::vector<std::vector<R>>& rows, const std::vector<L>&) {
+        for (auto& row : rows) array(label, row);
+    }
+    template <class T, class N>
+    void grid(const char* label, std::vector<std::vector<T>>& rows, const N&, size_t) {
+        for (auto& row : rows) array(label, row);
+    }
+    template <class K, class... Rest> void keys(const char*, K&, Rest&&...) {}
+
+    std::list<BlockRef<NiObject>>& out;
+
+private:
+    template <class T> void Element(T& v) {
+        if constexpr (IsBlockRef<T>::value) {
+            if (v.Get()) out.push_back(AsBlock<NiObject>(static_cast<NiObject*>(v.Get())));
+        } else if constexpr (IsFixedArray<T>::value) {
+            if constexpr (!HasCodec<std::remove_cvref_t<decltype(v[0])>>)
+                for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
+        } else if constexpr (IsVector<T>::value)
+            array(nullptr, v);
+        else if constexpr (IsRecord<T>)
+            v.Fields(*this);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Listing.
+
+class TextArchive : public ArchiveBase<TextArchive> {
+public:
+    explicit TextArchive(bool verbose, int level = 1) : verbose(verbose), level(level) {}
+    static constexpr bool TestsVersions() { return false; }
+    static constexpr bool TestsValues() { return true; }
+    FileVersion version = 0;
+    UserVersion user = 0;
+
+    template <class F> void when(bool cond, F&& body) {
+        if (!cond) return;
+        indent(body);
+    }
+    template <class F> void whenListed(bool, F&& body) { indent(body); }
+    template <class F> void indent(F&& body) {
+        ++level;
+        body();
+        --level;
+    }
+
+    template <class T> void field(const char* label, T& v) {
+        if constexpr (IsRecord<T>)
+            v.Fields(*this);
+        else if constexpr (IsFixedArray<T>::value)
+            array(label, v);
+        else {
+            Begin(label);
+            Value(v);
+            os << "\n";
+        }
+    }
+    template <class T> void link(const char* label, T& ref) { field(label, ref); }
+    template <class N, class C> void count(const char* label, N& n, C&) { field(label, n); }
+
+    template <class C> void array(const char* label, C& c) {
+        using E = typename C::value_type;
+        ++level;
+        if constexpr (IsRecord<E>) {
+            for (auto& e : c) e.Fields(*this);
+        } else if constexpr (IsVector<E>::value || IsFixedArray<E>::value) {
+            size_t i = 0;
+            for (auto& row : c) Row(label, i++, row);
+        } else {
+            Row(label, c);
+        }
+        --level;
+    }
+    template <class C, class N> void array(const char* label, C& c, const N&) { array(label, c); }
+    template <class R, class L>
+    void jagged(const char* label, std::vector<std::vector<R>>& rows, const std::vector<L>&) {
+        array(label, rows);
+    }
+    template <class T, class N>
+    void grid(const char* label, std::vector<std::vector<T>>& rows, const N&, size_t) {
+        array(label, rows);
+    }
+    template <class T> void keys(const char* label, std::vector<AnimKey<T>>& k, KeyType = {}) {
+        ++level;
+        Row(label, k);
+        --level;
+    }
+    template <class T, class N>
+    void keys(const char* label, std::vector<AnimKey<T>>& k, const N&, KeyType type) {
+        keys(label, k, type);
+    }
+
+    std::string str() const { return os.str(); }
+
+    std::ostringstream os;
+    bool verbose;
+    int level;
+
+private:
+    void Begin(const char* label) { os << std::string(2 * level, ' ') << label << ":  "; }
+    template <class C> void Row(const char* label, C& c) {
+        size_t i = 0;
+        for (auto& e : c) {
+            if (!verbose && i > 20) {
+                os << kTruncated << "\n";
+                break;
+            }
+            os << std::string(2 * level, ' ') << label << "[" << i << "]:  ";
+            Value(e);
+            os << "\n";
+            ++i;
+        }
+    }
+    template <class C> void Row(const char* label, size_t outer, C& c) {
+        size_t i = 0;
+        for (auto& e : c) {
+            if (!verbose && i > 20) {
+                os << kTruncated << "\n";
+                break;
+            }
+            os << std::string(2 * level, ' ') << label << "[" << outer << "][" << i << "]:  ";
+            Value(e);
+            os << "\n";
+            ++i;
+        }
+    }
+    template <class T> void Value(T& v) {
+        if constexpr (IsBlockRef<T>::value)
+            PrintLink(os, v);
+        else if constexpr (IsWeakLink<T>)
+            os << static_cast<const void*>(v);
+        else if constexpr (HasCodec<T>)
+            Codec<T>::Print(os, v);
+        else if constexpr (IsAnimKey<T>::value)
+            PrintKey(os, v);
+        else
+            static_assert(sizeof(T) == 0, "no listing form for this element type");
+    }
+};
+
+// Key tracks: count, the key type when there are keys, then the keys.
+template <class A, class T>
+void Track(A& a, KeyTrack<T>& t, const char* countLabel = "Num Keys",
+           const char* typeLabel = "Interpolation", const char* keysLabel = "Keys") {
+    a.count(countLabel, t.numKeys, t.keys);
+    a.when(t.numKeys != 0, [&] { a.field(typeLabel, t.keyType); });
+    a.keys(keysLabel, t.keys, t.keyType);
+}
+
+} // namespace Vornik

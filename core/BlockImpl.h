@@ -1,0 +1,96 @@
+// The default bodies of the five block operations, for a block class's .cpp.
+#pragma once
+
+#include "core/Archive.h"
+#include "core/Block.h"
+
+#include <type_traits>
+
+namespace Vornik {
+
+// Per-class listing rule: a few classes list their parent's part without the
+// verbose flag, whatever they are asked.
+template <class C> struct ListingTraits {
+    static constexpr bool parentVerbose = true;
+};
+
+// Hooks a class may declare in its own body (inherited ones do not count):
+//   void PostRead(FileVersion, UserVersion)                  after its fields are read
+//   void PostResolve(const ObjectList&, FileVersion, UserVersion) after its links are bound
+template <class C>
+concept OwnPostResolve = requires {
+    requires std::is_same_v<decltype(&C::PostResolve),
+                            void (C::*)(const ObjectList&, FileVersion, UserVersion)>;
+};
+template <class C>
+concept OwnPostRead = requires {
+    requires std::is_same_v<decltype(&C::PostRead), void (C::*)(FileVersion, UserVersion)>;
+};
+
+struct BlockAccess {
+    template <class C>
+    static void Read(C& self, InStream& in, LinkStack& links, FileVersion v, UserVersion u) {
+        self.C::Parent::Read(in, links, v, u);
+        ReadArchive a(in, links, v, u);
+        self.Fields(a);
+        if constexpr (OwnPostRead<C>) self.PostRead(v, u);
+    }
+    // Twice, so that a count of lengths refreshed by a later jagged array
+    // also follows.
+    template <class C> static void RefreshCounts(C& self) {
+        RefreshArchive r;
+        self.Fields(r);
+        self.Fields(r);
+    }
+    template <class C>
+    static void Write(C& self, OutStream& out, const LinkMap& map, FileVersion v, UserVersion u) {
+        self.C::Parent::Write(out, map, v, u);
+        RefreshCounts(self);
+        WriteArchive a(out, map, v, u);
+        self.Fields(a);
+    }
+    template <class C>
+    static void Resolve(C& self, const ObjectList& objects, LinkStack& links, FileVersion v,
+                        UserVersion u) {
+        self.C::Parent::ResolveLinks(objects, links, v, u);
+        ResolveArchive a(objects, links, v, u);
+        self.Fields(a);
+        if constexpr (OwnPostResolve<C>) self.PostResolve(objects, v, u);
+    }
+    template <class C> static std::string AsText(C& self, bool verbose) {
+        std::string text = self.C::Parent::AsText(ListingTraits<C>::parentVerbose && verbose);
+        RefreshCounts(self);
+        TextArchive a(verbose);
+        self.Fields(a);
+        return text + a.str();
+    }
+    template <class C> static std::list<BlockRef<NiObject>> Owned(C& self) {
+        std::list<BlockRef<NiObject>> links = self.C::Parent::OwnedLinks();
+        OwnedArchive a(links);
+        self.Fields(a);
+        return links;
+    }
+};
+
+} // namespace Vornik
+
+#define VORNIK_BLOCK_TYPE(Class) const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE);
+
+#define VORNIK_BLOCK_IMPL(Class)                                                                   \
+    VORNIK_BLOCK_TYPE(Class)                                                                       \
+    void Class::Read(::Vornik::InStream& in, ::Vornik::LinkStack& links,                           \
+                     ::Vornik::FileVersion version, ::Vornik::UserVersion user) {                  \
+        ::Vornik::BlockAccess::Read(*this, in, links, version, user);                              \
+    }                                                                                              \
+    void Class::Write(::Vornik::OutStream& out, const ::Vornik::LinkMap& links,                    \
+                      ::Vornik::FileVersion version, ::Vornik::UserVersion user) {                 \
+        ::Vornik::BlockAccess::Write(*this, out, links, version, user);                            \
+    }                                                                                              \
+    void Class::ResolveLinks(const ::Vornik::ObjectList& objects, ::Vornik::LinkStack& links,      \
+                             ::Vornik::FileVersion version, ::Vornik::UserVersion user) {          \
+        ::Vornik::BlockAccess::Resolve(*this, objects, links, version, user);                      \
+    }                                                                                              \
+    std::string Class::AsText(bool verbose) { return ::Vornik::BlockAccess::AsText(*this, verbose); } \
+    std::list<::Vornik::BlockRef<::Vornik::NiObject>> Class::OwnedLinks() {                        \
+        return ::Vornik::BlockAccess::Owned(*this);                                                \
+    }

@@ -1,0 +1,114 @@
+// Animation keys and key tracks: the per-key forms of every value type and
+// key type, and the listing of one key.
+#pragma once
+
+#include "core/Enums.h"
+#include "core/Stream.h"
+#include "core/Values.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace Vornik {
+
+template <class T> struct AnimKey {
+    float time = 0;
+    T data{};
+    T forwardTangent{};
+    T backwardTangent{};
+    float tension = 0;
+    float bias = 0;
+    float continuity = 0;
+};
+
+template <class T> struct KeyTrack {
+    uint32_t numKeys = 0;
+    KeyType keyType = static_cast<KeyType>(0);
+    std::vector<AnimKey<T>> keys;
+};
+
+namespace keydetail {
+inline void ReadValue(uint8_t& v, InStream& in) { v = GetByte(in); }
+inline void ReadValue(float& v, InStream& in) { v = GetFloat(in); }
+inline void ReadValue(Float3& v, InStream& in) { ReadFloat3(v, in, 0); }
+inline void ReadValue(ColorRGBA& v, InStream& in) { ReadColorRGBA(v, in, 0); }
+inline void ReadValue(Quaternion& v, InStream& in) { ReadQuaternion(v, in, 0); }
+inline void ReadValue(std::string& v, InStream& in) { v = GetString(in); }
+inline void WriteValue(uint8_t v, OutStream& out) { PutByte(v, out); }
+inline void WriteValue(float v, OutStream& out) { PutFloat(v, out); }
+inline void WriteValue(const Float3& v, OutStream& out) { WriteFloat3(v, out, 0); }
+inline void WriteValue(const ColorRGBA& v, OutStream& out) { WriteColorRGBA(v, out, 0); }
+inline void WriteValue(const Quaternion& v, OutStream& out) { WriteQuaternion(v, out, 0); }
+inline void WriteValue(const std::string& v, OutStream& out) { PutString(v, out); }
+inline void PrintValue(std::ostream& os, uint8_t v) { os << unsigned(v); }
+inline void PrintValue(std::ostream& os, float v) { os << v; }
+inline void PrintValue(std::ostream& os, const std::string& v) { os << v; }
+template <class T> void PrintValue(std::ostream& os, const T& v) { os << v; }
+
+// Any key type but 2 and 3 is read and written as a linear key.
+inline int KeyForm(KeyType t) {
+    const auto v = static_cast<int32_t>(t);
+    return (v == 2 || v == 3) ? v : 1;
+}
+template <class T> constexpr size_t MinValueSize() {
+    if constexpr (std::is_same_v<T, uint8_t>) return 1;
+    else if constexpr (std::is_same_v<T, std::string>) return 4;
+    else return sizeof(T);
+}
+} // namespace keydetail
+
+// The smallest a key of T can be in a file (a linear key).
+template <class T> constexpr size_t MinKeySize() { return 4 + keydetail::MinValueSize<T>(); }
+
+template <class T> void ReadKey(AnimKey<T>& key, InStream& in, FileVersion, KeyType type) {
+    using namespace keydetail;
+    key.time = GetFloat(in);
+    ReadValue(key.data, in);
+    const int form = KeyForm(type);
+    if (form == 2) {
+        if constexpr (!std::is_same_v<T, Quaternion>) {
+            ReadValue(key.forwardTangent, in);
+            ReadValue(key.backwardTangent, in);
+        }
+    } else if (form == 3) {
+        key.tension = GetFloat(in);
+        key.bias = GetFloat(in);
+        key.continuity = GetFloat(in);
+    }
+}
+
+template <class T> void WriteKey(const AnimKey<T>& key, OutStream& out, FileVersion, KeyType type) {
+    using namespace keydetail;
+    PutFloat(key.time, out);
+    WriteValue(key.data, out);
+    const int form = KeyForm(type);
+    if (form == 2) {
+        if constexpr (!std::is_same_v<T, Quaternion>) {
+            WriteValue(key.forwardTangent, out);
+            WriteValue(key.backwardTangent, out);
+        }
+    } else if (form == 3) {
+        PutFloat(key.tension, out);
+        PutFloat(key.bias, out);
+        PutFloat(key.continuity, out);
+    }
+}
+
+// Six lines; tension is never listed.
+template <class T> std::ostream& PrintKey(std::ostream& os, const AnimKey<T>& key) {
+    using namespace keydetail;
+    os << "Time:  " << key.time << std::endl;
+    os << "Data:  ";
+    PrintValue(os, key.data);
+    os << std::endl << "Forward Tangent:  ";
+    PrintValue(os, key.forwardTangent);
+    os << std::endl << "Backward Tangent:  ";
+    PrintValue(os, key.backwardTangent);
+    os << std::endl << "Bias:  " << key.bias << std::endl;
+    os << "Continuity:  " << key.continuity << std::endl;
+    return os;
+}
+
+} // namespace Vornik

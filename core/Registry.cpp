@@ -1,0 +1,66 @@
+#include "core/Registry.h"
+
+#include <stdexcept>
+
+namespace Vornik {
+
+void BlockRegistrar::Enter(const ObjectType& type, CreateFunction create) {
+    types_.push_back(&type);
+    if (create) creators_[type.Name()] = create;
+}
+
+BlockRegistry& BlockRegistry::Instance() {
+    static BlockRegistry registry;
+    return registry;
+}
+
+void BlockRegistry::Fill() {
+    if (filled_) return;
+    BlockRegistrar fresh;
+    RegisterBlockClasses(fresh);
+    entries_ = std::move(fresh); // only a complete fill is kept
+    filled_ = true;
+}
+
+BlockRef<NiObject> BlockRegistry::Create(const std::string& name) {
+    Fill();
+    auto it = entries_.creators_.find(name);
+    if (it == entries_.creators_.end()) return BlockRef<NiObject>();
+    return BlockRef<NiObject>(it->second());
+}
+
+const std::vector<const ObjectType*>& BlockRegistry::BuiltTypes() {
+    Fill();
+    return entries_.types_;
+}
+
+BlockRef<NiObject> CreateBlock(const std::string& name) { return BlockRegistry::Instance().Create(name); }
+
+BlockRef<NiObject> NiObject::Clone(FileVersion version, UserVersion user) {
+    BlockRef<NiObject> copy = CreateBlock(TypeObject().Name());
+    if (!copy)
+        throw std::runtime_error("Cannot clone a block of the abstract class " + TypeObject().Name() +
+                                 ".");
+    OutStream out;
+    Write(out, LinkMap(), version, user);
+    InStream in(out.Take());
+    LinkStack links;
+    copy->Read(in, links, version, user);
+    return copy;
+}
+
+namespace {
+const std::vector<ClassTreeEntry> kClassTree = {
+#include "core/ClassTree.inc"
+};
+} // namespace
+
+const std::vector<ClassTreeEntry>& ClassTree() { return kClassTree; }
+
+const ClassTreeEntry* FindInClassTree(const std::string& name) {
+    for (const auto& e : kClassTree)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
+} // namespace Vornik

@@ -1,0 +1,59 @@
+// The block registry (class name to creation function) and the class tree.
+#pragma once
+
+#include "core/NiObject.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Vornik {
+
+using CreateFunction = NiObject* (*)();
+
+// What the block families enter when the registry is first used.
+class BlockRegistrar {
+public:
+    template <class T> void Add() { Enter(T::TYPE, &MakeBlock<T>); }
+    // A class that exists but that files may not name.
+    template <class T> void Abstract() { Enter(T::TYPE, nullptr); }
+
+private:
+    friend class BlockRegistry;
+    void Enter(const ObjectType& type, CreateFunction create);
+    std::map<std::string, CreateFunction> creators_;
+    std::vector<const ObjectType*> types_;
+};
+
+class BlockRegistry {
+public:
+    static BlockRegistry& Instance();
+    // A new block of that class held by the result, or empty for a name not
+    // registered (unknown, another case, an abstract class).
+    BlockRef<NiObject> Create(const std::string& name);
+    // The type objects of every class the library has, creatable or not.
+    const std::vector<const ObjectType*>& BuiltTypes();
+
+private:
+    void Fill();
+    bool filled_ = false;
+    BlockRegistrar entries_;
+};
+
+BlockRef<NiObject> CreateBlock(const std::string& name);
+
+// Entered by the block families; defined beside them.
+void RegisterBlockClasses(BlockRegistrar& registrar);
+
+// The whole class tree: every block class of the format, its parent and
+// whether files may name it.
+struct ClassTreeEntry {
+    const char* name;
+    const char* parent; // "" for NiObject
+    int subsystem;
+    bool registered;
+};
+const std::vector<ClassTreeEntry>& ClassTree();
+const ClassTreeEntry* FindInClassTree(const std::string& name);
+
+} // namespace Vornik

@@ -1,0 +1,286 @@
+#include "core/Stream.h"
+
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+namespace Vornik {
+
+InStream::InStream(std::string bytes) : data_(std::move(bytes)) {}
+
+InStream InStream::FromFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        throw std::runtime_error("Could not open file \"" + path + "\" for reading.");
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return InStream(ss.str());
+}
+
+void InStream::Seek(size_t pos) {
+    if (pos > data_.size())
+        throw std::runtime_error("Seek past the end of the data (offset " + std::to_string(pos) +
+                                 ", size " + std::to_string(data_.size()) + ").");
+    pos_ = pos;
+}
+
+void InStream::Skip(size_t n) {
+    if (n > Remaining())
+        throw std::runtime_error("Unexpected end of data: " + std::to_string(n) +
+                                 " bytes to skip at offset " + std::to_string(pos_) + ", " +
+                                 std::to_string(Remaining()) + " left.");
+    pos_ += n;
+}
+
+void InStream::ReadBytes(void* out, size_t n) {
+    if (n > Remaining())
+        throw std::runtime_error("Unexpected end of data: " + std::to_string(n) +
+                                 " bytes needed at offset " + std::to_string(pos_) + ", " +
+                                 std::to_string(Remaining()) + " left.");
+    if (n) std::memcpy(out, data_.data() + pos_, n);
+    pos_ += n;
+}
+
+void InStream::CheckCount(uint64_t count, size_t minElementSize, const char* what) const {
+    if (minElementSize == 0) minElementSize = 1;
+    if (count > Remaining() / minElementSize)
+        throw std::runtime_error(std::string("Invalid count ") + std::to_string(count) +
+                                 (what ? std::string(" for \"") + what + "\"" : std::string()) +
+                                 " at offset " + std::to_string(pos_) + ": only " +
+                                 std::to_string(Remaining()) + " bytes are left.");
+}
+
+namespace {
+template <class T> T GetRaw(InStream& in) {
+    T v;
+    in.ReadBytes(&v, sizeof v); // the host is little-endian, as the format
+    return v;
+}
+template <class T> void PutRaw(T v, OutStream& out) { out.WriteBytes(&v, sizeof v); }
+} // namespace
+
+int32_t GetInt32(InStream& in) { return GetRaw<int32_t>(in); }
+uint32_t GetUInt32(InStream& in) { return GetRaw<uint32_t>(in); }
+uint16_t GetUInt16(InStream& in) { return GetRaw<uint16_t>(in); }
+int16_t GetInt16(InStream& in) { return GetRaw<int16_t>(in); }
+uint8_t GetByte(InStream& in) { return GetRaw<uint8_t>(in); }
+float GetFloat(InStream& in) { return GetRaw<float>(in); }
+
+std::string GetString(InStream& in) {
+    uint32_t n = GetUInt32(in);
+    if (n > 10000) throw std::runtime_error("String too long. Not a NIF file or unsupported format?");
+    std::string s(n, '\0');
+    in.ReadBytes(s.data(), n);
+    return s;
+}
+
+// The four-byte form is kept up to and including 4.1.0.1 in both directions,
+// so that a file written at that version reads back.
+bool GetBool(InStream& in, FileVersion version) {
+    if (version <= 0x04010001) return GetUInt32(in) != 0;
+    return GetByte(in) != 0;
+}
+
+void PutInt32(int32_t v, OutStream& out) { PutRaw(v, out); }
+void PutUInt32(uint32_t v, OutStream& out) { PutRaw(v, out); }
+void PutUInt16(uint16_t v, OutStream& out) { PutRaw(v, out); }
+void PutInt16(int16_t v, OutStream& out) { PutRaw(v, out); }
+void PutByte(uint8_t v, OutStream& out) { PutRaw(v, out); }
+void PutFloat(float v, OutStream& out) { PutRaw(v, out); }
+
+void PutString(const std::string& text, OutStream& out) {
+    PutUInt32(static_cast<uint32_t>(text.size()), out);
+    out.WriteBytes(text.data(), text.size());
+}
+
+void PutBool(bool value, OutStream& out, FileVersion version) {
+    if (version <= 0x04010001)
+        PutUInt32(value ? 1 : 0, out);
+    else
+        PutByte(value ? 1 : 0, out);
+}
+
+void ReadInt32(int32_t& v, InStream& in, FileVersion) { v = GetInt32(in); }
+void ReadUInt32(uint32_t& v, InStream& in, FileVersion) { v = GetUInt32(in); }
+void ReadUInt16(uint16_t& v, InStream& in, FileVersion) { v = GetUInt16(in); }
+void ReadInt16(int16_t& v, InStream& in, FileVersion) { v = GetInt16(in); }
+void ReadByte(uint8_t& v, InStream& in, FileVersion) { v = GetByte(in); }
+void ReadBool(bool& v, InStream& in, FileVersion ver) { v = GetBool(in, ver); }
+void ReadFloat(float& v, InStream& in, FileVersion) { v = GetFloat(in); }
+void ReadString(std::string& v, InStream& in, FileVersion) { v = GetString(in); }
+
+void ReadShortString(std::string& v, InStream& in, FileVersion) {
+    uint8_t n = GetByte(in);
+    std::string s(n, '\0');
+    in.ReadBytes(s.data(), n);
+    auto zero = s.find('\0');
+    if (zero != std::string::npos) s.resize(zero);
+    v = std::move(s);
+}
+
+void ReadUVCoord(UVCoord& v, InStream& in, FileVersion) {
+    v.u = GetFloat(in);
+    v.v = GetFloat(in);
+}
+void ReadTriangle(Triangle& v, InStream& in, FileVersion) {
+    v.index0 = GetUInt16(in);
+    v.index1 = GetUInt16(in);
+    v.index2 = GetUInt16(in);
+}
+void ReadFloat3(Float3& v, InStream& in, FileVersion) {
+    v.x = GetFloat(in);
+    v.y = GetFloat(in);
+    v.z = GetFloat(in);
+}
+void ReadFloat4(Float4& v, InStream& in, FileVersion) {
+    v.x = GetFloat(in);
+    v.y = GetFloat(in);
+    v.z = GetFloat(in);
+    v.w = GetFloat(in);
+}
+namespace {
+// Files hold matrices column by column.
+template <int N> void ReadMatrix(float (&m)[N][N], InStream& in) {
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) m[i][j] = GetFloat(in);
+}
+template <int N> void WriteMatrix(const float (&m)[N][N], OutStream& out) {
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) PutFloat(m[i][j], out);
+}
+} // namespace
+void ReadMat22(Mat22& v, InStream& in, FileVersion) { ReadMatrix<2>(v.m, in); }
+void ReadMat33(Mat33& v, InStream& in, FileVersion) { ReadMatrix<3>(v.m, in); }
+void ReadMat44(Mat44& v, InStream& in, FileVersion) { ReadMatrix<4>(v.m, in); }
+void ReadColorRGB(ColorRGB& v, InStream& in, FileVersion) {
+    v.r = GetFloat(in);
+    v.g = GetFloat(in);
+    v.b = GetFloat(in);
+}
+void ReadColorRGBA(ColorRGBA& v, InStream& in, FileVersion) {
+    v.r = GetFloat(in);
+    v.g = GetFloat(in);
+    v.b = GetFloat(in);
+    v.a = GetFloat(in);
+}
+void ReadQuaternion(Quaternion& v, InStream& in, FileVersion) {
+    v.w = GetFloat(in);
+    v.x = GetFloat(in);
+    v.y = GetFloat(in);
+    v.z = GetFloat(in);
+}
+
+void WriteInt32(int32_t v, OutStream& out, FileVersion) { PutInt32(v, out); }
+void WriteUInt32(uint32_t v, OutStream& out, FileVersion) { PutUInt32(v, out); }
+void WriteUInt16(uint16_t v, OutStream& out, FileVersion) { PutUInt16(v, out); }
+void WriteInt16(int16_t v, OutStream& out, FileVersion) { PutInt16(v, out); }
+void WriteByte(uint8_t v, OutStream& out, FileVersion) { PutByte(v, out); }
+void WriteBool(bool v, OutStream& out, FileVersion ver) { PutBool(v, out, ver); }
+void WriteFloat(float v, OutStream& out, FileVersion) { PutFloat(v, out); }
+void WriteString(const std::string& v, OutStream& out, FileVersion) { PutString(v, out); }
+
+// The length byte counts the terminator; a longer text would wrap it and
+// corrupt everything after it.
+void WriteShortString(const std::string& v, OutStream& out, FileVersion) {
+    if (v.size() > 254)
+        throw std::runtime_error("Short string too long to write: " + std::to_string(v.size()) +
+                                 " characters, at most 254 fit.");
+    PutByte(static_cast<uint8_t>(v.size() + 1), out);
+    out.WriteBytes(v.data(), v.size());
+    PutByte(0, out);
+}
+
+void WriteUVCoord(const UVCoord& v, OutStream& out, FileVersion) {
+    PutFloat(v.u, out);
+    PutFloat(v.v, out);
+}
+void WriteTriangle(const Triangle& v, OutStream& out, FileVersion) {
+    PutUInt16(v.index0, out);
+    PutUInt16(v.index1, out);
+    PutUInt16(v.index2, out);
+}
+void WriteFloat3(const Float3& v, OutStream& out, FileVersion) {
+    PutFloat(v.x, out);
+    PutFloat(v.y, out);
+    PutFloat(v.z, out);
+}
+void WriteFloat4(const Float4& v, OutStream& out, FileVersion) {
+    PutFloat(v.x, out);
+    PutFloat(v.y, out);
+    PutFloat(v.z, out);
+    PutFloat(v.w, out);
+}
+void WriteMat22(const Mat22& v, OutStream& out, FileVersion) { WriteMatrix<2>(v.m, out); }
+void WriteMat33(const Mat33& v, OutStream& out, FileVersion) { WriteMatrix<3>(v.m, out); }
+void WriteMat44(const Mat44& v, OutStream& out, FileVersion) { WriteMatrix<4>(v.m, out); }
+void WriteColorRGB(const ColorRGB& v, OutStream& out, FileVersion) {
+    PutFloat(v.r, out);
+    PutFloat(v.g, out);
+    PutFloat(v.b, out);
+}
+void WriteColorRGBA(const ColorRGBA& v, OutStream& out, FileVersion) {
+    PutFloat(v.r, out);
+    PutFloat(v.g, out);
+    PutFloat(v.b, out);
+    PutFloat(v.a, out);
+}
+void WriteQuaternion(const Quaternion& v, OutStream& out, FileVersion) {
+    PutFloat(v.w, out);
+    PutFloat(v.x, out);
+    PutFloat(v.y, out);
+    PutFloat(v.z, out);
+}
+
+std::ostream& PrintByte(std::ostream& os, uint8_t value) { return os << unsigned(value); }
+std::ostream& PrintShortString(std::ostream& os, const std::string& text) { return os << text; }
+
+std::string HexDump(const uint8_t* bytes, size_t count) {
+    std::ostringstream os;
+    os << std::hex << std::uppercase << std::setfill('0');
+    for (size_t i = 0; i < count; ++i) {
+        os << std::setw(2) << unsigned(bytes[i]);
+        if (i % 16 == 15 || i + 1 == count)
+            os << "\n";
+        else if (i % 16 == 7)
+            os << "   ";
+        else if (i % 8 == 3)
+            os << "  ";
+        else
+            os << " ";
+    }
+    return os.str();
+}
+
+// Scans the buffer directly: every step is bounded by the data, so the scan
+// cannot step before the start or loop at the end.
+int32_t FindNextBlockName(InStream& in) {
+    const std::string& d = in.Bytes();
+    const size_t start = in.Tell();
+    auto isPair = [](unsigned char a, unsigned char b) {
+        return (a == 'N' && b == 'i') || (a == 'R' && b == 'o') || (a == 'A' && b == 'v');
+    };
+    const size_t endPos = d.size() >= 8 ? d.size() - 8 : 0;
+    const auto atEnd = static_cast<int32_t>(static_cast<int64_t>(endPos) - static_cast<int64_t>(start));
+    // Position p is the index of the second letter of a candidate pair.
+    size_t p = start + 1;
+    while (p < d.size()) {
+        if (!isPair(static_cast<unsigned char>(d[p - 1]), static_cast<unsigned char>(d[p]))) {
+            ++p;
+            continue;
+        }
+        // The length field would lie before the start: the scan ends there.
+        if (p < start + 5) return atEnd;
+        const size_t lenPos = p - 5;
+        uint32_t len;
+        std::memcpy(&len, d.data() + lenPos, 4);
+        if (len >= 5 && len <= 40) {
+            if (lenPos + 4 + len > d.size()) return atEnd;
+            return static_cast<int32_t>(lenPos - start);
+        }
+        p += 2; // past both letters, forgetting them
+    }
+    return atEnd;
+}
+
+} // namespace Vornik

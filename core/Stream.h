@@ -1,0 +1,131 @@
+// Byte streams over memory and the primitive and field layers of the value
+// encoding. A file is read whole into a buffer that a cursor walks, so every
+// read knows how many bytes are left: a short read is an error, never a
+// silent zero, and a count can be checked against the bytes that could hold it.
+#pragma once
+
+#include "core/Values.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace Vornik {
+
+using FileVersion = uint32_t;
+using UserVersion = uint32_t;
+
+// w.x.y.z as the one number files and field conditions compare.
+constexpr FileVersion V(unsigned w, unsigned x, unsigned y, unsigned z) {
+    return (FileVersion(w) << 24) | (FileVersion(x) << 16) | (FileVersion(y) << 8) | FileVersion(z);
+}
+
+class InStream {
+public:
+    InStream() = default;
+    // Owns a copy of the bytes.
+    explicit InStream(std::string bytes);
+    // Reads a whole file; raises std::runtime_error when it cannot be opened.
+    static InStream FromFile(const std::string& path);
+
+    size_t Tell() const { return pos_; }
+    size_t Size() const { return data_.size(); }
+    size_t Remaining() const { return data_.size() - pos_; }
+    bool AtEnd() const { return pos_ >= data_.size(); }
+    void Seek(size_t pos);
+    void Skip(size_t n);
+    // Copies n bytes out; raises the short-read error when fewer are left.
+    void ReadBytes(void* out, size_t n);
+    const std::string& Bytes() const { return data_; }
+
+    // Refuses a count whose elements could not fit in the bytes left.
+    void CheckCount(uint64_t count, size_t minElementSize, const char* what = nullptr) const;
+
+private:
+    std::string data_;
+    size_t pos_ = 0;
+};
+
+class OutStream {
+public:
+    void WriteBytes(const void* in, size_t n) { data_.append(static_cast<const char*>(in), n); }
+    size_t Tell() const { return data_.size(); }
+    const std::string& str() const { return data_; }
+    std::string Take() { return std::move(data_); }
+
+private:
+    std::string data_;
+};
+
+// Primitive layer.
+int32_t GetInt32(InStream& in);
+uint32_t GetUInt32(InStream& in);
+uint16_t GetUInt16(InStream& in);
+int16_t GetInt16(InStream& in);
+uint8_t GetByte(InStream& in);
+float GetFloat(InStream& in);
+std::string GetString(InStream& in);
+bool GetBool(InStream& in, FileVersion version);
+
+void PutInt32(int32_t value, OutStream& out);
+void PutUInt32(uint32_t value, OutStream& out);
+void PutUInt16(uint16_t value, OutStream& out);
+void PutInt16(int16_t value, OutStream& out);
+void PutByte(uint8_t value, OutStream& out);
+void PutFloat(float value, OutStream& out);
+void PutString(const std::string& text, OutStream& out);
+void PutBool(bool value, OutStream& out, FileVersion version);
+
+// Field layer: one shape for every field type, so block bodies read alike.
+void ReadInt32(int32_t& v, InStream& in, FileVersion ver);
+void ReadUInt32(uint32_t& v, InStream& in, FileVersion ver);
+void ReadUInt16(uint16_t& v, InStream& in, FileVersion ver);
+void ReadInt16(int16_t& v, InStream& in, FileVersion ver);
+void ReadByte(uint8_t& v, InStream& in, FileVersion ver);
+void ReadBool(bool& v, InStream& in, FileVersion ver);
+void ReadFloat(float& v, InStream& in, FileVersion ver);
+void ReadString(std::string& v, InStream& in, FileVersion ver);
+void ReadShortString(std::string& v, InStream& in, FileVersion ver);
+void ReadUVCoord(UVCoord& v, InStream& in, FileVersion ver);
+void ReadTriangle(Triangle& v, InStream& in, FileVersion ver);
+void ReadFloat3(Float3& v, InStream& in, FileVersion ver);
+void ReadFloat4(Float4& v, InStream& in, FileVersion ver);
+void ReadMat22(Mat22& v, InStream& in, FileVersion ver);
+void ReadMat33(Mat33& v, InStream& in, FileVersion ver);
+void ReadMat44(Mat44& v, InStream& in, FileVersion ver);
+void ReadColorRGB(ColorRGB& v, InStream& in, FileVersion ver);
+void ReadColorRGBA(ColorRGBA& v, InStream& in, FileVersion ver);
+void ReadQuaternion(Quaternion& v, InStream& in, FileVersion ver);
+
+void WriteInt32(int32_t v, OutStream& out, FileVersion ver);
+void WriteUInt32(uint32_t v, OutStream& out, FileVersion ver);
+void WriteUInt16(uint16_t v, OutStream& out, FileVersion ver);
+void WriteInt16(int16_t v, OutStream& out, FileVersion ver);
+void WriteByte(uint8_t v, OutStream& out, FileVersion ver);
+void WriteBool(bool v, OutStream& out, FileVersion ver);
+void WriteFloat(float v, OutStream& out, FileVersion ver);
+void WriteString(const std::string& v, OutStream& out, FileVersion ver);
+void WriteShortString(const std::string& v, OutStream& out, FileVersion ver);
+void WriteUVCoord(const UVCoord& v, OutStream& out, FileVersion ver);
+void WriteTriangle(const Triangle& v, OutStream& out, FileVersion ver);
+void WriteFloat3(const Float3& v, OutStream& out, FileVersion ver);
+void WriteFloat4(const Float4& v, OutStream& out, FileVersion ver);
+void WriteMat22(const Mat22& v, OutStream& out, FileVersion ver);
+void WriteMat33(const Mat33& v, OutStream& out, FileVersion ver);
+void WriteMat44(const Mat44& v, OutStream& out, FileVersion ver);
+void WriteColorRGB(const ColorRGB& v, OutStream& out, FileVersion ver);
+void WriteColorRGBA(const ColorRGBA& v, OutStream& out, FileVersion ver);
+void WriteQuaternion(const Quaternion& v, OutStream& out, FileVersion ver);
+
+// Listing helpers.
+std::ostream& PrintByte(std::ostream& os, uint8_t value);
+std::ostream& PrintShortString(std::ostream& os, const std::string& text);
+std::string HexDump(const uint8_t* bytes, size_t count);
+
+// Distance from the current position to the next length-prefixed block type
+// name, or to eight bytes before the end; the position is left unchanged.
+int32_t FindNextBlockName(InStream& in);
+
+} // namespace Vornik
