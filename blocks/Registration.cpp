@@ -1,8 +1,25 @@
-// Every block class the library has, entered into the registry on its first use.
+// Every block class the library has, entered into the registry on its first
+// use. Each block family enters its own classes.
 #include "core/Registry.h"
 
 namespace Vornik {
 
-void RegisterBlockClasses(BlockRegistrar&) {}
+void RegisterSceneBaseBlocks(BlockRegistrar& r);
+void RegisterSceneEffectBlocks(BlockRegistrar& r);
+void RegisterGeometryBlocks(BlockRegistrar& r);
+void RegisterTextureBlocks(BlockRegistrar& r);
+void RegisterAnimationBlocks(BlockRegistrar& r);
+void RegisterParticleBlocks(BlockRegistrar& r);
+void RegisterCollisionBlocks(BlockRegistrar& r);
+
+void RegisterBlockClasses(BlockRegistrar& r) {
+    RegisterSceneBaseBlocks(r);
+    RegisterSceneEffectBlocks(r);
+    RegisterGeometryBlocks(r);
+    RegisterTextureBlocks(r);
+    RegisterAnimationBlocks(r);
+    RegisterParticleBlocks(r);
+    RegisterCollisionBlocks(r);
+}
 
 } // namespace Vornik

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <list>
 #include <sstream>
 #include <stdexcept>
@@ -615,6 +616,57 @@ private:
             PrintKey(os, v);
         else
             static_assert(sizeof(T) == 0, "no listing form for this element type");
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Weak links: after a read, every weak link of a block that stays alive is
+// emptied when its target is not among the blocks that stay alive.
+
+class WeakArchive : public ArchiveBase<WeakArchive> {
+public:
+    explicit WeakArchive(const std::set<const NiObject*>& live) : live(live) {}
+    static constexpr bool TestsVersions() { return false; }
+    static constexpr bool TestsValues() { return false; }
+    FileVersion version = 0;
+    UserVersion user = 0;
+
+    template <class T> void field(const char*, T& v) { Element(v); }
+    template <class T> void link(const char*, T& v) { Element(v); }
+    template <class N, class C> void count(const char*, N&, C&) {}
+    template <class C> void array(const char*, C& c) {
+        using E = typename C::value_type;
+        if constexpr (!HasCodec<E>)
+            for (auto& e : c) Element(e);
+    }
+    template <class C, class N> void array(const char* label, C& c, const N&) { array(label, c); }
+    template <class R, class L>
+    void jagged(const char* label, std::vector<std::vector<R>>& rows, const std::vector<L>&) {
+        for (auto& row : rows) array(label, row);
+    }
+    template <class T, class N>
+    void grid(const char* label, std::vector<std::vector<T>>& rows, const N&, size_t) {
+        for (auto& row : rows) array(label, row);
+    }
+    template <class K, class... Rest> void keys(const char*, K&, Rest&&...) {}
+    // For back-pointers that are not fields of the file.
+    template <class T> void pointer(T*& p) {
+        if (p && !live.count(static_cast<const NiObject*>(p))) p = nullptr;
+    }
+
+    const std::set<const NiObject*>& live;
+
+private:
+    template <class T> void Element(T& v) {
+        if constexpr (IsWeakLink<T>)
+            pointer(v);
+        else if constexpr (IsFixedArray<T>::value) {
+            if constexpr (!HasCodec<std::remove_cvref_t<decltype(v[0])>>)
+                for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
+        } else if constexpr (IsVector<T>::value)
+            array(nullptr, v);
+        else if constexpr (IsRecord<T>)
+            v.Fields(*this);
     }
 };
 

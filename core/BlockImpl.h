@@ -17,10 +17,15 @@ template <class C> struct ListingTraits {
 // Hooks a class may declare in its own body (inherited ones do not count):
 //   void PostRead(FileVersion, UserVersion)                  after its fields are read
 //   void PostResolve(const ObjectList&, FileVersion, UserVersion) after its links are bound
+//   void VisitWeak(WeakArchive&)   hands its back-pointers that are not fields to a.pointer()
 template <class C>
 concept OwnPostResolve = requires {
     requires std::is_same_v<decltype(&C::PostResolve),
                             void (C::*)(const ObjectList&, FileVersion, UserVersion)>;
+};
+template <class C>
+concept OwnVisitWeak = requires {
+    requires std::is_same_v<decltype(&C::VisitWeak), void (C::*)(WeakArchive&)>;
 };
 template <class C>
 concept OwnPostRead = requires {
@@ -64,6 +69,12 @@ struct BlockAccess {
         self.Fields(a);
         return text + a.str();
     }
+    template <class C> static void Weak(NiObject& block, WeakArchive& a) {
+        C& self = static_cast<C&>(block);
+        if constexpr (!std::is_same_v<typename C::Parent, NiObject>) Weak<typename C::Parent>(block, a);
+        self.Fields(a);
+        if constexpr (OwnVisitWeak<C>) self.VisitWeak(a);
+    }
     template <class C> static std::list<BlockRef<NiObject>> Owned(C& self) {
         std::list<BlockRef<NiObject>> links = self.C::Parent::OwnedLinks();
         OwnedArchive a(links);
@@ -76,21 +87,33 @@ struct BlockAccess {
 
 #define VORNIK_BLOCK_TYPE(Class) const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE);
 
-#define VORNIK_BLOCK_IMPL(Class)                                                                   \
-    VORNIK_BLOCK_TYPE(Class)                                                                       \
+// The operations one by one, for a class that writes some of them by hand.
+#define VORNIK_BLOCK_READ(Class)                                                                   \
     void Class::Read(::Vornik::InStream& in, ::Vornik::LinkStack& links,                           \
                      ::Vornik::FileVersion version, ::Vornik::UserVersion user) {                  \
         ::Vornik::BlockAccess::Read(*this, in, links, version, user);                              \
-    }                                                                                              \
+    }
+#define VORNIK_BLOCK_WRITE(Class)                                                                  \
     void Class::Write(::Vornik::OutStream& out, const ::Vornik::LinkMap& links,                    \
                       ::Vornik::FileVersion version, ::Vornik::UserVersion user) {                 \
         ::Vornik::BlockAccess::Write(*this, out, links, version, user);                            \
-    }                                                                                              \
+    }
+#define VORNIK_BLOCK_RESOLVE(Class)                                                                \
     void Class::ResolveLinks(const ::Vornik::ObjectList& objects, ::Vornik::LinkStack& links,      \
                              ::Vornik::FileVersion version, ::Vornik::UserVersion user) {          \
         ::Vornik::BlockAccess::Resolve(*this, objects, links, version, user);                      \
-    }                                                                                              \
-    std::string Class::AsText(bool verbose) { return ::Vornik::BlockAccess::AsText(*this, verbose); } \
+    }
+#define VORNIK_BLOCK_ASTEXT(Class)                                                                 \
+    std::string Class::AsText(bool verbose) { return ::Vornik::BlockAccess::AsText(*this, verbose); }
+#define VORNIK_BLOCK_OWNED(Class)                                                                  \
     std::list<::Vornik::BlockRef<::Vornik::NiObject>> Class::OwnedLinks() {                        \
         return ::Vornik::BlockAccess::Owned(*this);                                                \
     }
+
+#define VORNIK_BLOCK_IMPL(Class)                                                                   \
+    VORNIK_BLOCK_TYPE(Class)                                                                       \
+    VORNIK_BLOCK_READ(Class)                                                                       \
+    VORNIK_BLOCK_WRITE(Class)                                                                      \
+    VORNIK_BLOCK_RESOLVE(Class)                                                                    \
+    VORNIK_BLOCK_ASTEXT(Class)                                                                     \
+    VORNIK_BLOCK_OWNED(Class)

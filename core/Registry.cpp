@@ -4,8 +4,9 @@
 
 namespace Vornik {
 
-void BlockRegistrar::Enter(const ObjectType& type, CreateFunction create) {
+void BlockRegistrar::Enter(const ObjectType& type, CreateFunction create, WeakVisitFunction weak) {
     types_.push_back(&type);
+    weak_[&type] = weak;
     if (create) creators_[type.Name()] = create;
 }
 
@@ -32,6 +33,19 @@ BlockRef<NiObject> BlockRegistry::Create(const std::string& name) {
 const std::vector<const ObjectType*>& BlockRegistry::BuiltTypes() {
     Fill();
     return entries_.types_;
+}
+
+const SceneGraphHooks& BlockRegistry::SceneGraph() {
+    Fill();
+    return entries_.scene_;
+}
+
+void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live) {
+    Fill();
+    auto it = entries_.weak_.find(&block.TypeObject());
+    if (it == entries_.weak_.end()) return;
+    WeakArchive a(live);
+    it->second(block, a);
 }
 
 BlockRef<NiObject> CreateBlock(const std::string& name) { return BlockRegistry::Instance().Create(name); }

@@ -1,6 +1,7 @@
 // The block registry (class name to creation function) and the class tree.
 #pragma once
 
+#include "core/BlockImpl.h"
 #include "core/NiObject.h"
 
 #include <map>
@@ -10,19 +11,30 @@
 namespace Vornik {
 
 using CreateFunction = NiObject* (*)();
+using WeakVisitFunction = void (*)(NiObject&, WeakArchive&);
+
+// The few facts about the scene graph that reading and writing a whole file
+// need, given by the scene blocks when they register.
+struct SceneGraphHooks {
+    const ObjectType* avObject = nullptr;     // the scene-graph object class
+    NiObject* (*parentOf)(NiObject*) = nullptr; // its parent back-pointer
+};
 
 // What the block families enter when the registry is first used.
 class BlockRegistrar {
 public:
-    template <class T> void Add() { Enter(T::TYPE, &MakeBlock<T>); }
+    template <class T> void Add() { Enter(T::TYPE, &MakeBlock<T>, &BlockAccess::Weak<T>); }
     // A class that exists but that files may not name.
-    template <class T> void Abstract() { Enter(T::TYPE, nullptr); }
+    template <class T> void Abstract() { Enter(T::TYPE, nullptr, &BlockAccess::Weak<T>); }
+    void SetSceneGraph(const SceneGraphHooks& hooks) { scene_ = hooks; }
 
 private:
     friend class BlockRegistry;
-    void Enter(const ObjectType& type, CreateFunction create);
+    void Enter(const ObjectType& type, CreateFunction create, WeakVisitFunction weak);
     std::map<std::string, CreateFunction> creators_;
+    std::map<const ObjectType*, WeakVisitFunction> weak_;
     std::vector<const ObjectType*> types_;
+    SceneGraphHooks scene_;
 };
 
 class BlockRegistry {
@@ -33,6 +45,9 @@ public:
     BlockRef<NiObject> Create(const std::string& name);
     // The type objects of every class the library has, creatable or not.
     const std::vector<const ObjectType*>& BuiltTypes();
+    const SceneGraphHooks& SceneGraph();
+    // Empties the weak links of a block that point outside `live`.
+    void ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live);
 
 private:
     void Fill();

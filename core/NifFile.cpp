@@ -1,0 +1,483 @@
+#include "core/NifFile.h"
+
+#include "core/Archive.h"
+#include "core/Registry.h"
+
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace Vornik {
+
+namespace {
+
+struct KnownLine {
+    const char* text;
+    FileVersion version;
+};
+const KnownLine kKnownLines[] = {
+    {"NetImmerse File Format, Version 4.0.0.2", 0x04000002},
+    {"NetImmerse File Format, Version 4.1.0.12", 0x0401000C},
+    {"NetImmerse File Format, Version 4.2.0.2", 0x04020002},
+    {"NetImmerse File Format, Version 4.2.1.0", 0x04020100},
+    {"NetImmerse File Format, Version 4.2.2.0", 0x04020200},
+    {"NetImmerse File Format, Version 10.0.1.0", 0x0A000100},
+    {"Gamebryo File Format, Version 10.1.0.0", 0x0A010000},
+    {"Gamebryo File Format, Version 10.2.0.0", 0x0A020000},
+    {"Gamebryo File Format, Version 20.0.0.4", 0x14000004},
+    {"Gamebryo File Format, Version 20.0.0.5", 0x14000005},
+};
+const char* const kOldLines[] = {
+    "NetImmerse File Format, Version 3.1",
+    "NetImmerse File Format, Version 3.03",
+    "NetImmerse File Format, Version 3.0",
+    "NetImmerse File Format, Version 2.3",
+};
+
+bool HasNifPrefix(const std::string& line) {
+    return line.rfind("NetImmerse File Format", 0) == 0 || line.rfind("Gamebryo File Format", 0) == 0;
+}
+
+// The first line, up to its line feed. `tooLong` tells a line of more than 63
+// characters, which no NIF file has.
+std::string FirstLine(const std::string& bytes, size_t& consumed, bool& tooLong) {
+    const size_t lf = bytes.find('\n');
+    const size_t end = lf == std::string::npos ? bytes.size() : lf;
+    tooLong = end > 63;
+    consumed = lf == std::string::npos ? bytes.size() : lf + 1;
+    return bytes.substr(0, std::min<size_t>(end, 63));
+}
+
+const char* const kTruncatedLine = "<Data Truncated. Use verbose mode to see complete listing.>";
+
+} // namespace
+
+void ReadHeaderString(std::string& header, InStream& in, FileVersion) {
+    const std::string& bytes = in.Bytes();
+    size_t consumed = 0;
+    bool tooLong = false;
+    std::string line = FirstLine(bytes.substr(in.Tell(), 128), consumed, tooLong);
+    if (tooLong || !HasNifPrefix(line)) throw std::runtime_error("Not a NIF file.");
+    in.Skip(consumed);
+    for (const char* old : kOldLines)
+        if (line == old) throw std::runtime_error("Unsupported: " + line);
+    header = line;
+}
+
+void WriteHeaderString(const FileHeader&, OutStream& out, FileVersion version) {
+    std::ostringstream os;
+    os << (version > 0x0A000100 ? "Gamebryo File Format, Version " : "NetImmerse File Format, Version ")
+       << (version >> 24) << "." << ((version >> 16) & 0xFF) << "." << ((version >> 8) & 0xFF) << "."
+       << (version & 0xFF) << "\n";
+    const std::string line = os.str();
+    out.WriteBytes(line.data(), line.size());
+}
+
+std::ostream& PrintHeaderString(std::ostream& os, const std::string& header) { return os << header; }
+
+void FileHeader::Read(InStream& in) {
+    ReadHeaderString(headerString, in, 0);
+    version = GetUInt32(in);
+    const FileVersion v = version;
+    if (v >= 0x14000004) endianType = GetByte(in);
+    userVersion = v >= 0x0A010000 ? GetUInt32(in) : 0;
+    numBlocks = GetUInt32(in);
+    in.CheckCount(numBlocks, 1, "Num Blocks");
+    if (v == 0x0A000102) unknownInt1 = GetUInt32(in);
+    if (v >= 0x0A010000 && userVersion != 0) unknownInt3 = GetUInt32(in);
+    if (v >= 0x0A000102 && userVersion != 0) {
+        ReadShortString(creator, in, v);
+        ReadShortString(exportType, in, v);
+        ReadShortString(exportScript, in, v);
+    }
+    if (v >= 0x0A000100) {
+        numBlockTypes = GetUInt16(in);
+        in.CheckCount(numBlockTypes, 4, "Num Block Types");
+        blockTypes.resize(numBlockTypes);
+        for (auto& t : blockTypes) t = GetString(in);
+        in.CheckCount(numBlocks, 2, "Block Type Index");
+        blockTypeIndex.resize(numBlocks);
+        for (auto& i : blockTypeIndex) i = GetUInt16(in);
+        unknownInt2 = GetUInt32(in);
+    }
+}
+
+void FileHeader::Write(OutStream& out) {
+    if (blockTypes.size() > 0xFFFF)
+        throw std::runtime_error("Too many block types to write: " + std::to_string(blockTypes.size()) + ".");
+    numBlockTypes = static_cast<uint16_t>(blockTypes.size());
+    numBlocks = static_cast<uint32_t>(blockTypeIndex.size());
+    const FileVersion v = version;
+    // Files below 10.1.0.0 carry no user version, so it counts as 0 there.
+    const UserVersion uv = v >= 0x0A010000 ? userVersion : 0;
+    WriteHeaderString(*this, out, v);
+    PutUInt32(v, out);
+    if (v >= 0x14000004) PutByte(endianType, out);
+    if (v >= 0x0A010000) PutUInt32(uv, out);
+    PutUInt32(numBlocks, out);
+    if (v == 0x0A000102) PutUInt32(unknownInt1, out);
+    if (v >= 0x0A010000 && uv != 0) PutUInt32(unknownInt3, out);
+    if (v >= 0x0A000102 && uv != 0) {
+        WriteShortString(creator, out, v);
+        WriteShortString(exportType, out, v);
+        WriteShortString(exportScript, out, v);
+    }
+    if (v >= 0x0A000100) {
+        PutUInt16(numBlockTypes, out);
+        for (const auto& t : blockTypes) PutString(t, out);
+        for (auto i : blockTypeIndex) PutUInt16(i, out);
+        PutUInt32(unknownInt2, out);
+    }
+}
+
+std::string FileHeader::AsText(bool verbose) {
+    numBlockTypes = static_cast<uint16_t>(blockTypes.size());
+    numBlocks = static_cast<uint32_t>(blockTypeIndex.size());
+    std::ostringstream os;
+    os << "  Header String:  " << headerString << "\n";
+    os << "  Version:  " << version << "\n";
+    os << "  Endian Type:  ";
+    PrintByte(os, endianType) << "\n";
+    os << "  User Version:  " << userVersion << "\n";
+    os << "  Num Blocks:  " << numBlocks << "\n";
+    os << "  Unknown Int 1:  " << unknownInt1 << "\n";
+    if (userVersion != 0) {
+        os << "    Unknown Int 3:  " << unknownInt3 << "\n";
+        os << "    Creator?:  " << creator << "\n";
+        os << "    Export Type?:  " << exportType << "\n";
+        os << "    Export Script?:  " << exportScript << "\n";
+    }
+    os << "  Num Block Types:  " << numBlockTypes << "\n";
+    for (size_t i = 0; i < blockTypes.size(); ++i) {
+        if (!verbose && i > 20) {
+            os << kTruncatedLine << "\n";
+            break;
+        }
+        os << "    Block Types[" << i << "]:  " << blockTypes[i] << "\n";
+    }
+    for (size_t i = 0; i < blockTypeIndex.size(); ++i) {
+        if (!verbose && i > 20) {
+            os << kTruncatedLine << "\n";
+            break;
+        }
+        os << "    Block Type Index[" << i << "]:  " << blockTypeIndex[i] << "\n";
+    }
+    os << "  Unknown Int 2:  " << unknownInt2 << "\n";
+    return os.str();
+}
+
+void FileFooter::Read(InStream& in, LinkStack& links, FileVersion, UserVersion) {
+    numRoots = GetUInt32(in);
+    in.CheckCount(numRoots, 4, "Num Roots");
+    rootIndices.resize(numRoots);
+    for (auto& index : rootIndices) {
+        index = GetUInt32(in);
+        links.push_back(index);
+    }
+}
+
+void FileFooter::Write(OutStream& out, const LinkMap& links, FileVersion, UserVersion) {
+    numRoots = static_cast<uint32_t>(roots.size());
+    PutUInt32(numRoots, out);
+    for (const auto& r : roots) {
+        uint32_t index = 0xFFFFFFFF;
+        if (r.Get()) {
+            auto it = links.find(static_cast<const NiObject*>(r.Get()));
+            if (it != links.end()) index = it->second;
+        }
+        PutUInt32(index, out);
+    }
+}
+
+std::string FileFooter::AsText(bool verbose) {
+    numRoots = static_cast<uint32_t>(roots.size());
+    std::ostringstream os;
+    os << "  Num Roots:  " << numRoots << "\n";
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (!verbose && i > 20) {
+            os << kTruncatedLine << "\n";
+            break;
+        }
+        os << "    Roots[" << i << "]:  ";
+        PrintLink(os, roots[i]) << "\n";
+    }
+    return os.str();
+}
+
+namespace {
+
+[[noreturn]] void BadPosition(const std::string& what, const ObjectList& objects, size_t i) {
+    std::cout << "ERROR!  Bad object position.  " << what << "\a" << std::endl;
+    if (i > 0 && objects[i - 1].Get()) {
+        NiObject& prev = *objects[i - 1].Get();
+        std::cout << "====[ " << "Object " << (i - 1) << " | " << prev.TypeObject().Name() << " ]===="
+                  << std::endl;
+        std::cout << prev.AsText(false);
+    }
+    throw std::runtime_error("Read failue - Bad object position");
+}
+
+std::string VersionText(FileVersion v) {
+    std::ostringstream os;
+    os << (v >> 24) << "." << ((v >> 16) & 0xFF) << "." << ((v >> 8) & 0xFF) << "." << (v & 0xFF);
+    return os.str();
+}
+
+} // namespace
+
+ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter* footerOut) {
+    FileHeader header;
+    header.Read(in);
+    const FileVersion v = header.version;
+    const UserVersion uv = header.userVersion;
+    // These versions name their blocks through a type list their header lacks.
+    if (v >= 0x05000001 && v < 0x0A000100)
+        throw std::runtime_error("Unsupported: files of version " + VersionText(v) +
+                                 " name their blocks through a type list their header does not hold.");
+    ObjectList objects(header.numBlocks);
+    LinkStack links;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        std::string name;
+        if (v < 0x05000001) {
+            const uint32_t len = GetUInt32(in);
+            if (len > 30 || len < 6) BadPosition("Invalid Type Name Length:  " + std::to_string(len), objects, i);
+            name.resize(len);
+            in.ReadBytes(name.data(), len);
+            auto zero = name.find('\0');
+            if (zero != std::string::npos) name.resize(zero);
+            const std::string two = name.substr(0, 2);
+            if (two != "Ni" && two != "Ro" && two != "Av") BadPosition("Invalid Type Name:  " + name, objects, i);
+        } else {
+            if (v <= 0x0A010000 && GetUInt32(in) != 0) BadPosition("Invalid check value", objects, i);
+            const uint16_t index = header.blockTypeIndex[i];
+            if (index >= header.blockTypes.size())
+                throw std::runtime_error("Invalid block type index " + std::to_string(index) + " for block " +
+                                         std::to_string(i) + ": the header lists only " +
+                                         std::to_string(header.blockTypes.size()) + " block types.");
+            name = header.blockTypes[index];
+        }
+        objects[i] = CreateBlock(name);
+        if (!objects[i]) throw std::runtime_error("Unknown object type encountered during file read:  " + name);
+        objects[i]->Read(in, links, v, uv);
+    }
+    FileFooter footer;
+    footer.Read(in, links, v, uv);
+    if (!in.AtEnd())
+        throw std::runtime_error("End of file not reached.  This NIF may be corrupt or improperly supported.");
+    for (auto& block : objects) block->ResolveLinks(objects, links, v, uv);
+    if (headerOut) *headerOut = std::move(header);
+    if (footerOut) {
+        const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
+        for (uint32_t index : footer.rootIndices) {
+            BlockRef<NiObject> r;
+            if (index < objects.size() && scene.avObject && objects[index]->DerivesFrom(*scene.avObject))
+                r = objects[index];
+            footer.roots.push_back(r);
+        }
+        *footerOut = std::move(footer);
+    }
+    return objects;
+}
+
+BlockRef<NiObject> FindRoot(const ObjectList& objects) {
+    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
+    NiObject* current = nullptr;
+    if (scene.avObject)
+        for (const auto& block : objects)
+            if (block.Get() && block->DerivesFrom(*scene.avObject)) {
+                current = block.Get();
+                break;
+            }
+    if (!current) return objects.empty() ? BlockRef<NiObject>() : objects[0];
+    // A damaged file can make a node its own ancestor: stop at the first repeat.
+    std::set<const NiObject*> seen{current};
+    while (NiObject* parent = scene.parentOf(current)) {
+        if (!seen.insert(parent).second) break;
+        current = parent;
+    }
+    return BlockRef<NiObject>(current);
+}
+
+std::vector<NiObject*> ReachableBlocks(NiObject* root) {
+    std::vector<NiObject*> order;
+    if (!root) return order;
+    std::set<const NiObject*> seen;
+    std::vector<NiObject*> stack{root};
+    while (!stack.empty()) {
+        NiObject* block = stack.back();
+        stack.pop_back();
+        if (!seen.insert(block).second) continue;
+        order.push_back(block);
+        auto owned = block->OwnedLinks();
+        for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+            if (it->Get() && !seen.count(it->Get())) stack.push_back(it->Get());
+    }
+    return order;
+}
+
+namespace {
+// Only the root survives a read; weak links into blocks it does not reach
+// would point into freed memory once the block list is released.
+void ClearLinksOutside(NiObject* root) {
+    const std::vector<NiObject*> live = ReachableBlocks(root);
+    const std::set<const NiObject*> liveSet(live.begin(), live.end());
+    for (NiObject* block : live) BlockRegistry::Instance().ClearDanglingWeakLinks(*block, liveSet);
+}
+} // namespace
+
+BlockRef<NiObject> ReadStream(InStream& in) {
+    ObjectList objects = ReadBlocksFromStream(in);
+    BlockRef<NiObject> root = FindRoot(objects);
+    ClearLinksOutside(root.Get());
+    return root;
+}
+
+ObjectList ReadBlockList(const std::string& fileName) {
+    std::ifstream f(fileName, std::ios::binary);
+    std::ostringstream ss;
+    if (f) ss << f.rdbuf(); // a file that cannot be opened reads as empty: "Not a NIF file."
+    InStream in(ss.str());
+    return ReadBlocksFromStream(in);
+}
+
+BlockRef<NiObject> ReadModelFile(const std::string& fileName) {
+    std::cout << "File name:  " << fileName << std::endl;
+    ObjectList objects = ReadBlockList(fileName);
+    BlockRef<NiObject> root = FindRoot(objects);
+    ClearLinksOutside(root.Get());
+    return root;
+}
+
+uint32_t CheckFileVersion(const std::string& fileName) {
+    std::ifstream f(fileName, std::ios::binary);
+    if (!f) return 0xFFFFFFFE;
+    char buf[128];
+    f.read(buf, sizeof buf);
+    size_t consumed = 0;
+    bool tooLong = false;
+    const std::string line = FirstLine(std::string(buf, static_cast<size_t>(f.gcount())), consumed, tooLong);
+    if (!HasNifPrefix(line)) return 0xFFFFFFFE;
+    if (!tooLong)
+        for (const auto& k : kKnownLines)
+            if (line == k.text) return k.version;
+    return 0xFFFFFFFF;
+}
+
+bool IsSupportedVersion(FileVersion version) {
+    for (const auto& k : kKnownLines)
+        if (k.version == version) return true;
+    return false;
+}
+
+uint32_t ParseVersion(std::string text) {
+    uint32_t result = 0;
+    int part = 3;
+    size_t pos = 0;
+    while (part >= 0 && pos < text.size()) {
+        const size_t dot = text.find('.', pos);
+        const std::string piece = text.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+        // Digits by hand: a part that does not start with a number is 0, and a
+        // negative or oversized part makes the whole text invalid.
+        if (!piece.empty() && piece[0] == '-') return 0xFFFFFFFE;
+        uint32_t n = 0;
+        for (char c : piece) {
+            if (c < '0' || c > '9') break;
+            n = n * 10 + static_cast<uint32_t>(c - '0');
+            if (n > 255) return 0xFFFFFFFE;
+        }
+        result |= n << (8 * part);
+        if (dot == std::string::npos) break;
+        pos = dot + 1;
+        --part;
+    }
+    return result == 0 ? 0xFFFFFFFE : result;
+}
+
+void BuildLinkMap(const BlockRef<NiObject>& root, TypeMap& types, LinkMap& links) {
+    for (NiObject* block : ReachableBlocks(root.Get())) {
+        if (links.count(static_cast<const NiObject*>(block))) continue;
+        const uint32_t index = static_cast<uint32_t>(links.size());
+        links.emplace(BlockRef<NiObject>(block), index);
+        const ObjectType* type = &block->TypeObject();
+        if (!types.count(type)) {
+            const uint32_t t = static_cast<uint32_t>(types.size());
+            types.emplace(type, t);
+        }
+    }
+}
+
+namespace {
+void WritePrefix(OutStream& out, NiObject& b, FileVersion version) {
+    if (version < 0x05000001)
+        PutString(b.TypeObject().Name(), out);
+    else if (version <= 0x0A010000)
+        PutUInt32(0, out);
+}
+} // namespace
+
+void WriteStream(OutStream& out, const BlockRef<NiObject>& root, FileVersion version, UserVersion user,
+                 const FileHeader* like) {
+    TypeMap types;
+    LinkMap links;
+    BuildLinkMap(root, types, links);
+    std::vector<NiObject*> blocks(links.size());
+    for (const auto& [ref, index] : links) blocks[index] = ref.Get();
+    std::vector<const ObjectType*> typeList(types.size());
+    for (const auto& [type, index] : types) typeList[index] = type;
+
+    FileHeader header;
+    if (like) {
+        header.endianType = like->endianType;
+        header.unknownInt1 = like->unknownInt1;
+        header.unknownInt3 = like->unknownInt3;
+        header.creator = like->creator;
+        header.exportType = like->exportType;
+        header.exportScript = like->exportScript;
+        header.unknownInt2 = like->unknownInt2;
+    }
+    header.version = version;
+    header.userVersion = user;
+    for (const ObjectType* t : typeList) header.blockTypes.push_back(t->Name());
+    for (NiObject* b : blocks) header.blockTypeIndex.push_back(static_cast<uint16_t>(types[&b->TypeObject()]));
+    header.Write(out);
+    for (NiObject* b : blocks) {
+        WritePrefix(out, *b, version);
+        b->Write(out, links, version, user);
+    }
+    FileFooter footer;
+    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
+    const bool sceneRoot = root.Get() && scene.avObject && root->DerivesFrom(*scene.avObject);
+    footer.roots.push_back(sceneRoot ? root : BlockRef<NiObject>());
+    footer.Write(out, links, version, user);
+}
+
+void WriteBlocksToStream(OutStream& out, FileHeader header, const ObjectList& objects,
+                         const std::vector<uint32_t>& rootIndices) {
+    LinkMap links;
+    for (uint32_t i = 0; i < objects.size(); ++i) links.emplace(objects[i], i);
+    if (header.version >= 0x0A000100 && header.blockTypeIndex.size() != objects.size())
+        throw std::runtime_error("The header's block type index does not match the block list.");
+    if (header.version < 0x0A000100) header.blockTypeIndex.resize(objects.size());
+    header.Write(out);
+    for (const auto& b : objects) {
+        WritePrefix(out, *b, header.version);
+        b->Write(out, links, header.version, header.userVersion);
+    }
+    PutUInt32(static_cast<uint32_t>(rootIndices.size()), out);
+    for (uint32_t index : rootIndices) PutUInt32(index, out);
+}
+
+void WriteModelFile(const std::string& fileName, const BlockRef<NiObject>& root, FileVersion version,
+                    UserVersion user) {
+    OutStream out;
+    WriteStream(out, root, version, user);
+    std::ofstream f(fileName, std::ios::binary | std::ios::trunc);
+    if (!f) throw std::runtime_error("Could not create the file \"" + fileName + "\" for writing.");
+    f.write(out.str().data(), static_cast<std::streamsize>(out.str().size()));
+    f.close();
+    if (!f) throw std::runtime_error("Could not write the file \"" + fileName + "\".");
+}
+
+} // namespace Vornik

@@ -1,0 +1,83 @@
+// A whole NIF file: the header and footer that frame the blocks, reading a
+// file into a block graph and writing a block tree back.
+#pragma once
+
+#include "core/NiObject.h"
+#include "core/Stream.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Vornik {
+
+class FileHeader {
+public:
+    std::string headerString;
+    FileVersion version = 0x04000002;
+    uint8_t endianType = 1;
+    UserVersion userVersion = 0;
+    uint32_t numBlocks = 0;
+    uint32_t unknownInt1 = 1;
+    uint32_t unknownInt3 = 0;
+    std::string creator;
+    std::string exportType;
+    std::string exportScript;
+    uint16_t numBlockTypes = 0;
+    std::vector<std::string> blockTypes;
+    std::vector<uint16_t> blockTypeIndex;
+    uint32_t unknownInt2 = 0;
+
+    void Read(InStream& in);
+    void Write(OutStream& out);
+    std::string AsText(bool verbose);
+};
+
+class FileFooter {
+public:
+    uint32_t numRoots = 0;
+    // Only scene-graph objects are kept as roots.
+    std::vector<BlockRef<NiObject>> roots;
+    // The indices as read, for writing a file back in its own block order.
+    std::vector<uint32_t> rootIndices;
+
+    void Read(InStream& in, LinkStack& links, FileVersion version, UserVersion user);
+    void Write(OutStream& out, const LinkMap& links, FileVersion version, UserVersion user);
+    std::string AsText(bool verbose);
+};
+
+void ReadHeaderString(std::string& header, InStream& in, FileVersion version);
+void WriteHeaderString(const FileHeader& header, OutStream& out, FileVersion version);
+std::ostream& PrintHeaderString(std::ostream& os, const std::string& header);
+
+// Reading.
+BlockRef<NiObject> ReadModelFile(const std::string& fileName);
+BlockRef<NiObject> ReadStream(InStream& in);
+ObjectList ReadBlockList(const std::string& fileName);
+// The header and footer as read can be handed back for listings and exact rewrites.
+ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut = nullptr,
+                                FileFooter* footerOut = nullptr);
+BlockRef<NiObject> FindRoot(const ObjectList& objects);
+uint32_t CheckFileVersion(const std::string& fileName);
+bool IsSupportedVersion(FileVersion version);
+uint32_t ParseVersion(std::string text);
+
+// Every block an owning link reaches from the root, the root included.
+std::vector<NiObject*> ReachableBlocks(NiObject* root);
+
+// Writing.
+using TypeMap = std::map<const ObjectType*, uint32_t>;
+void BuildLinkMap(const BlockRef<NiObject>& root, TypeMap& types, LinkMap& links);
+// `like`, when given, lends the header fields the tree does not decide (export
+// strings, endian byte, unknown numbers).
+void WriteStream(OutStream& out, const BlockRef<NiObject>& root, FileVersion version,
+                 UserVersion user, const FileHeader* like = nullptr);
+// Writes a block list in its own order under its header: the exact rewrite of
+// a file that was read.
+void WriteBlocksToStream(OutStream& out, FileHeader header, const ObjectList& objects,
+                         const std::vector<uint32_t>& rootIndices);
+void WriteModelFile(const std::string& fileName, const BlockRef<NiObject>& root,
+                    FileVersion version, UserVersion user);
+
+} // namespace Vornik

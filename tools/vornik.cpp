@@ -1,0 +1,108 @@
+// vornik: list a NIF file's blocks, or rewrite it at a version of choice.
+#include "core/NifFile.h"
+#include "core/Registry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace Vornik;
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: vornik list [--verbose] FILE\n"
+                 "       vornik rewrite IN OUT [--version X.Y.Z.W] [--user-version N]\n";
+    return 2;
+}
+
+int List(const std::vector<std::string>& args) {
+    bool verbose = false;
+    std::string file;
+    for (const auto& a : args) {
+        if (a == "--verbose")
+            verbose = true;
+        else if (file.empty())
+            file = a;
+        else
+            return Usage();
+    }
+    if (file.empty()) return Usage();
+    FileHeader header;
+    FileFooter footer;
+    InStream in = InStream::FromFile(file);
+    ObjectList blocks = ReadBlocksFromStream(in, &header, &footer);
+    std::cout << header.AsText(verbose);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        std::cout << "====[ Object " << i << " | " << blocks[i]->TypeObject().Name() << " ]====\n";
+        std::cout << blocks[i]->AsText(verbose);
+    }
+    std::cout << "====[ Footer ]====\n" << footer.AsText(verbose);
+    return 0;
+}
+
+int Rewrite(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::string versionText, userText;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--version" && i + 1 < args.size())
+            versionText = args[++i];
+        else if (args[i] == "--user-version" && i + 1 < args.size())
+            userText = args[++i];
+        else
+            files.push_back(args[i]);
+    }
+    if (files.size() != 2) return Usage();
+    InStream in = InStream::FromFile(files[0]);
+    FileHeader header;
+    ObjectList blocks = ReadBlocksFromStream(in, &header);
+    BlockRef<NiObject> root = FindRoot(blocks);
+    FileVersion version = header.version;
+    UserVersion user = header.userVersion;
+    if (!versionText.empty()) {
+        version = ParseVersion(versionText);
+        if (version == 0xFFFFFFFE) {
+            std::cerr << "vornik: not a version: " << versionText << "\n";
+            return 2;
+        }
+    }
+    if (!userText.empty()) {
+        char* end = nullptr;
+        const unsigned long u = std::strtoul(userText.c_str(), &end, 10);
+        if (!end || *end || userText[0] == '-' || u > 0xFFFFFFFFul) {
+            std::cerr << "vornik: not a user version: " << userText << "\n";
+            return 2;
+        }
+        user = static_cast<UserVersion>(u);
+    }
+    OutStream out;
+    WriteStream(out, root, version, user, &header);
+    std::ofstream f(files[1], std::ios::binary | std::ios::trunc);
+    f.write(out.str().data(), static_cast<std::streamsize>(out.str().size()));
+    f.close();
+    if (!f) {
+        std::cerr << "vornik: could not write " << files[1] << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        if (command == "list") return List(args);
+        if (command == "rewrite") return Rewrite(args);
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "vornik: " << e.what() << "\n";
+        return 1;
+    }
+    return Usage();
+}
