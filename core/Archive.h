@@ -117,6 +117,23 @@ template <class T> struct IsAnimKey<AnimKey<T>> : std::true_type {};
 template <class T>
 concept HasCodec = requires { Codec<T>::minSize; };
 
+// Values whose memory layout is their file layout (little-endian host), so
+// that arrays of them move as one block of bytes.
+template <class T> struct BulkCopyable : std::false_type {};
+template <> struct BulkCopyable<uint8_t> : std::true_type {};
+template <> struct BulkCopyable<uint16_t> : std::true_type {};
+template <> struct BulkCopyable<int16_t> : std::true_type {};
+template <> struct BulkCopyable<uint32_t> : std::true_type {};
+template <> struct BulkCopyable<int32_t> : std::true_type {};
+template <> struct BulkCopyable<float> : std::true_type {};
+template <> struct BulkCopyable<Float3> : std::bool_constant<sizeof(Float3) == 12> {};
+template <> struct BulkCopyable<Float4> : std::bool_constant<sizeof(Float4) == 16> {};
+template <> struct BulkCopyable<UVCoord> : std::bool_constant<sizeof(UVCoord) == 8> {};
+template <> struct BulkCopyable<ColorRGB> : std::bool_constant<sizeof(ColorRGB) == 12> {};
+template <> struct BulkCopyable<ColorRGBA> : std::bool_constant<sizeof(ColorRGBA) == 16> {};
+template <> struct BulkCopyable<Triangle> : std::bool_constant<sizeof(Triangle) == 6> {};
+template <> struct BulkCopyable<Quaternion> : std::bool_constant<sizeof(Quaternion) == 16> {};
+
 // A record is a plain struct that lists its own fields.
 struct RecordProbe;
 template <class T>
@@ -206,7 +223,12 @@ public:
         Size(label, c, n);
     }
     template <class C> void array(const char*, C& c) {
-        for (auto& e : c) Element(e);
+        using E = typename C::value_type;
+        if constexpr (BulkCopyable<E>::value) {
+            if (c.size()) in.ReadBytes(&*c.begin(), c.size() * sizeof(E));
+        } else {
+            for (auto& e : c) Element(e);
+        }
     }
     template <class C, class N> void array(const char* label, C& c, const N& n) {
         Size(label, c, n);
@@ -326,7 +348,12 @@ public:
         Codec<N>::Write(out, n, version);
     }
     template <class C> void array(const char*, const C& c) {
-        for (const auto& e : c) Element(e);
+        using E = typename C::value_type;
+        if constexpr (BulkCopyable<E>::value) {
+            if (c.size()) out.WriteBytes(&*c.begin(), c.size() * sizeof(E));
+        } else {
+            for (const auto& e : c) Element(e);
+        }
     }
     template <class C, class N> void array(const char* label, const C& c, const N& n) {
         Check(label, c.size(), n);
