@@ -11,7 +11,8 @@
 
 namespace Vornik {
 struct BlockAccess;
-}
+class WeakArchive;
+} // namespace Vornik
 
 #define VORNIK_BLOCK(Class, ParentClass)                                                           \
 public:                                                                                            \
@@ -27,6 +28,8 @@ public:                                                                         
     std::string AsText(bool verbose) override;                                                     \
     std::list<::Vornik::BlockRef<::Vornik::NiObject>> OwnedLinks() override;                       \
     template <class A> void Fields(A& a);                                                          \
+    [[maybe_unused]] static void VisitWeakLinks(::Vornik::NiObject& block,                       \
+                                                ::Vornik::WeakArchive& a);                         \
     friend struct ::Vornik::BlockAccess;                                                           \
                                                                                                    \
 private:

@@ -85,7 +85,11 @@ struct BlockAccess {
 
 } // namespace Vornik
 
-#define VORNIK_BLOCK_TYPE(Class) const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE);
+#define VORNIK_BLOCK_TYPE(Class)                                                                   \
+    const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE);                          \
+    void Class::VisitWeakLinks(::Vornik::NiObject& block, ::Vornik::WeakArchive& a) {              \
+        ::Vornik::BlockAccess::Weak<Class>(block, a);                                              \
+    }
 
 // The operations one by one, for a class that writes some of them by hand.
 #define VORNIK_BLOCK_READ(Class)                                                                   \

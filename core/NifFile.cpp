@@ -3,6 +3,7 @@
 #include "core/Archive.h"
 #include "core/Registry.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -249,6 +250,11 @@ ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter*
             if (zero != std::string::npos) name.resize(zero);
             const std::string two = name.substr(0, 2);
             if (two != "Ni" && two != "Ro" && two != "Av") BadPosition("Invalid Type Name:  " + name, objects, i);
+            // Old files name each block in place; the header keeps the list too,
+            // so that it counts and lists the blocks as newer headers do.
+            auto known = std::find(header.blockTypes.begin(), header.blockTypes.end(), name);
+            if (known == header.blockTypes.end()) known = header.blockTypes.insert(known, name);
+            header.blockTypeIndex.push_back(static_cast<uint16_t>(known - header.blockTypes.begin()));
         } else {
             if (v <= 0x0A010000 && GetUInt32(in) != 0) BadPosition("Invalid check value", objects, i);
             const uint16_t index = header.blockTypeIndex[i];

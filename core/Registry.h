@@ -23,9 +23,9 @@ struct SceneGraphHooks {
 // What the block families enter when the registry is first used.
 class BlockRegistrar {
 public:
-    template <class T> void Add() { Enter(T::TYPE, &MakeBlock<T>, &BlockAccess::Weak<T>); }
+    template <class T> void Add() { Enter(T::TYPE, &MakeBlock<T>, &T::VisitWeakLinks); }
     // A class that exists but that files may not name.
-    template <class T> void Abstract() { Enter(T::TYPE, nullptr, &BlockAccess::Weak<T>); }
+    template <class T> void Abstract() { Enter(T::TYPE, nullptr, &T::VisitWeakLinks); }
     void SetSceneGraph(const SceneGraphHooks& hooks) { scene_ = hooks; }
 
 private:

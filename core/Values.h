@@ -154,8 +154,13 @@ inline constexpr Mat22 IdentityMat22(1, 0, 0, 1);
 // Inline array of exactly N elements, zero when built, copied element by
 // element, with unchecked element access.
 template <std::size_t N, class T> struct FixedArray {
+    using value_type = T;
     T data[N]{};
     static constexpr std::size_t size() { return N; }
+    T* begin() { return data; }
+    T* end() { return data + N; }
+    const T* begin() const { return data; }
+    const T* end() const { return data + N; }
     T& operator[](std::size_t i) { return data[i]; }
     const T& operator[](std::size_t i) const { return data[i]; }
 };

@@ -1,10 +1,13 @@
 // The classes of this family, entered into the block registry.
+#include "blocks/collision/NiCollisionData.h"
+#include "blocks/collision/NiCollisionObject.h"
 #include "core/Registry.h"
 
 namespace Vornik {
 
 void RegisterCollisionBlocks(BlockRegistrar& r) {
-    (void)r;
+    r.Add<NiCollisionData>();
+    r.Abstract<NiCollisionObject>();
 }
 
 } // namespace Vornik

@@ -1,0 +1,26 @@
+#include "blocks/collision/NiCollisionData.h"
+
+#include "blocks/scene/NiNode.h"
+#include "core/BlockImpl.h"
+
+namespace Vornik {
+
+// Three separate tests on the type, in this order, as the file lays them out.
+template <class A> void NiCollisionData::Fields(A& a) {
+    a.link("Target Node", targetNode);
+    a.field("Unknown2", unknown2);
+    a.field("Unknown3", unknown3);
+    a.field("Collision Type", collisionType);
+    a.when(collisionType == 0, [&] {
+        a.field("Unknown5", unknown5);
+        a.field("Unknown7", unknown7);
+    });
+    a.when(collisionType == 2, [&] { a.field("Unknown6", unknown6); });
+    a.when(collisionType == 1, [&] { a.field("Unknown8", unknown8); });
+}
+
+VORNIK_BLOCK_IMPL(NiCollisionData)
+// The registry's weak-link cleanup walks the field list from another file.
+template void NiCollisionData::Fields<WeakArchive>(WeakArchive&);
+
+} // namespace Vornik

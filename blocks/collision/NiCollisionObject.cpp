@@ -1,0 +1,20 @@
+#include "blocks/collision/NiCollisionObject.h"
+
+#include "blocks/scene/NiAVObject.h"
+#include "core/BlockImpl.h"
+
+namespace Vornik {
+
+template <class A> void NiCollisionObject::Fields(A& a) {
+    a.link("Parent", parent);
+    a.field("Unknown Short", unknownShort);
+    a.link("Body", body);
+}
+
+VORNIK_BLOCK_IMPL(NiCollisionObject)
+// The registry's weak-link cleanup walks the field list from another file.
+template void NiCollisionObject::Fields<WeakArchive>(WeakArchive&);
+
+NiCollisionObject::~NiCollisionObject() = default;
+
+} // namespace Vornik

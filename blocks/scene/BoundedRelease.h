@@ -1,0 +1,45 @@
+// Releasing the blocks a graph owns without one nested destructor call per
+// level: a file can nest nodes (or effects and the nodes they affect) far
+// deeper than the stack allows. Up to a fixed depth the blocks are released
+// at once, in order; below it they wait in a queue that the outermost
+// release empties one block at a time.
+#pragma once
+
+#include "core/NiObject.h"
+
+#include <deque>
+#include <vector>
+
+namespace Vornik {
+
+namespace release_detail {
+struct State {
+    int depth = 0;
+    std::deque<BlockRef<NiObject>>* deferred = nullptr;
+};
+State& Current();
+void Drain(std::deque<BlockRef<NiObject>>& queue);
+inline constexpr int kInlineDepth = 256;
+} // namespace release_detail
+
+template <class T> void ReleaseBounded(std::vector<BlockRef<T>>& refs) {
+    release_detail::State& s = release_detail::Current();
+    if (s.depth >= release_detail::kInlineDepth && s.deferred) {
+        for (auto& r : refs)
+            if (r) s.deferred->push_back(AsBlock<NiObject>(r));
+        refs.clear();
+        return;
+    }
+    std::deque<BlockRef<NiObject>> queue;
+    const bool outermost = s.deferred == nullptr;
+    if (outermost) s.deferred = &queue;
+    ++s.depth;
+    refs.clear();
+    --s.depth;
+    if (outermost) {
+        release_detail::Drain(queue);
+        s.deferred = nullptr;
+    }
+}
+
+} // namespace Vornik

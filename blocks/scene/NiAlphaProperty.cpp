@@ -1,0 +1,16 @@
+#include "blocks/scene/NiAlphaProperty.h"
+
+#include "core/BlockImpl.h"
+
+namespace Vornik {
+
+template <class A> void NiAlphaProperty::Fields(A& a) {
+    a.field("Flags", flags);
+    a.field("Threshold", threshold);
+}
+
+VORNIK_BLOCK_IMPL(NiAlphaProperty)
+// The registry's weak-link cleanup walks the field list from another file.
+template void NiAlphaProperty::Fields<WeakArchive>(WeakArchive&);
+
+} // namespace Vornik

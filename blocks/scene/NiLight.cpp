@@ -1,0 +1,42 @@
+#include "blocks/scene/NiLight.h"
+
+#include "core/BlockImpl.h"
+
+namespace Vornik {
+
+// Each field list is also built for the weak-link walk, which the registry
+// runs from another file.
+
+template <class A> void NiLight::Fields(A& a) {
+    a.field("Dimmer", dimmer);
+    a.field("Ambient Color", ambientColor);
+    a.field("Diffuse Color", diffuseColor);
+    a.field("Specular Color", specularColor);
+}
+VORNIK_BLOCK_IMPL(NiLight)
+template void NiLight::Fields<WeakArchive>(WeakArchive&);
+
+template <class A> void NiPointLight::Fields(A& a) {
+    a.field("Constant Attenuation", constantAttenuation);
+    a.field("Linear Attenuation", linearAttenuation);
+    a.field("Quadratic Attenuation", quadraticAttenuation);
+}
+VORNIK_BLOCK_IMPL(NiPointLight)
+template void NiPointLight::Fields<WeakArchive>(WeakArchive&);
+
+template <class A> void NiSpotLight::Fields(A& a) {
+    a.field("Cutoff Angle", cutoffAngle);
+    a.field("Exponent", exponent);
+}
+VORNIK_BLOCK_IMPL(NiSpotLight)
+template void NiSpotLight::Fields<WeakArchive>(WeakArchive&);
+
+template <class A> void NiAmbientLight::Fields(A&) {}
+VORNIK_BLOCK_IMPL(NiAmbientLight)
+template void NiAmbientLight::Fields<WeakArchive>(WeakArchive&);
+
+template <class A> void NiDirectionalLight::Fields(A&) {}
+VORNIK_BLOCK_IMPL(NiDirectionalLight)
+template void NiDirectionalLight::Fields<WeakArchive>(WeakArchive&);
+
+} // namespace Vornik

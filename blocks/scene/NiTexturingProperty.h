@@ -1,0 +1,122 @@
+// Which textures a shape is drawn with: eight fixed slots, each an optional
+// binding of a source texture with its clamping, filtering and transform,
+// and, in newer files, a list of shader textures.
+#pragma once
+
+#include "blocks/scene/NiProperty.h"
+#include "blocks/scene/NiSourceTexture.h"
+#include "core/Block.h"
+#include "core/Enums.h"
+#include "core/Values.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Vornik {
+
+struct TextureBinding {
+    BlockRef<NiSourceTexture> source;
+    ClampMode clampMode = ClampMode::WRAP_S_WRAP_T;
+    FilterMode filterMode = FilterMode::FILTER_TRILERP;
+    uint32_t textureSet = 0;
+    uint16_t ps2L = 0;
+    uint16_t ps2K = 0xFFB5;
+    uint16_t unknownShort = 0;
+    bool hasTextureTransform = false;
+    UVCoord translation;
+    UVCoord tiling;
+    float wRotation = 0.0f;
+    uint32_t transformType = 0;
+    UVCoord centerOffset;
+
+    template <class A> void Fields(A& a) {
+        a.link("Source", source);
+        a.field("Clamp Mode", clampMode);
+        a.field("Filter Mode", filterMode);
+        a.field("Texture Set", textureSet);
+        a.until(V(10, 2, 0, 0), [&] {
+            a.field("PS2 L", ps2L);
+            a.field("PS2 K", ps2K);
+        });
+        a.until(V(4, 1, 0, 12), [&] { a.field("Unknown1", unknownShort); });
+        a.since(V(10, 1, 0, 0), [&] {
+            a.field("Has Texture Transform", hasTextureTransform);
+            a.when(hasTextureTransform, [&] {
+                a.field("Translation", translation);
+                a.field("Tiling", tiling);
+                a.field("W Rotation", wRotation);
+                a.field("Transform Type?", transformType);
+                a.field("Center Offset", centerOffset);
+            });
+        });
+    }
+};
+
+struct ShaderTexture {
+    bool isUsed = false;
+    TextureBinding binding;
+    uint32_t unknownInt = 0;
+
+    template <class A> void Fields(A& a) {
+        a.field("Is Used", isUsed);
+        a.when(isUsed, [&] {
+            a.record(binding);
+            a.field("Unknown Int", unknownInt);
+        });
+    }
+};
+
+class NiTexturingProperty : public NiProperty {
+    VORNIK_BLOCK(NiTexturingProperty, NiProperty)
+public:
+    // Slots 0 to 6 are the TextureSlot values; 7 is the second decal.
+    static constexpr int kSlots = 8;
+    static constexpr int kDecal1Slot = 7;
+
+    NiTexturingProperty();
+    ~NiTexturingProperty() override;
+
+    ApplyMode GetApplyMode() const { return applyMode; }
+    void SetApplyMode(ApplyMode mode) { applyMode = mode; }
+    float GetLumaScale() const { return bumpMapLumaScale; }
+    void SetLumaScale(float s) { bumpMapLumaScale = s; }
+    float GetLumaOffset() const { return bumpMapLumaOffset; }
+    void SetLumaOffset(float o) { bumpMapLumaOffset = o; }
+    Mat22 GetBumpMapMatrix() const { return bumpMapMatrix; }
+    void SetBumpMapMatrix(const Mat22& m) { bumpMapMatrix = m; }
+
+    // A slot outside 0 to 7 throws the message text itself (a const char*),
+    // not a run-time error.
+    bool HasTexture(int slot) const;
+    TextureBinding GetTexture(int slot) const;
+    // The slot must lie below the stored texture count.
+    void SetTexture(int slot, const TextureBinding& binding);
+    void ClearTexture(int slot);
+    // The number of slots that hold a texture; the stored count plays no part.
+    int GetTextureCount() const;
+    // Stores the count, first clearing the slots it drops.
+    void SetTextureCount(uint32_t n);
+
+    int GetShaderTextureCount() const { return static_cast<int>(shaderTextures.size()); }
+    TextureBinding GetShaderTexture(int index) const;
+    // Replaces the binding only; the entry's "Is Used" flag stays as it is.
+    void SetShaderTexture(int index, const TextureBinding& binding);
+    void SetShaderTextureCount(int n);
+
+private:
+    template <class A> void Slot(A& a, int slot, const char* label);
+
+    uint16_t flags = 0;
+    ApplyMode applyMode = ApplyMode::APPLY_MODULATE;
+    uint32_t textureCount = 7;
+    std::array<bool, kSlots> hasTexture{};
+    std::array<TextureBinding, kSlots> textures;
+    float bumpMapLumaScale = 0.0f;
+    float bumpMapLumaOffset = 0.0f;
+    Mat22 bumpMapMatrix;
+    uint32_t numShaderTextures = 0;
+    std::vector<ShaderTexture> shaderTextures;
+};
+
+} // namespace Vornik

@@ -1,0 +1,43 @@
+#include "blocks/scene/NiValueExtraData.h"
+
+#include "core/BlockImpl.h"
+
+namespace Vornik {
+
+template <class A> void NiStringExtraData::Fields(A& a) {
+    a.until(V(4, 2, 2, 0), [&] { a.field("Bytes Remaining", bytesRemaining); });
+    a.field("String Data", stringData);
+}
+
+template <class A> void NiBooleanExtraData::Fields(A& a) { a.field("Boolean Data", booleanData); }
+
+template <class A> void NiIntegerExtraData::Fields(A& a) { a.field("Integer Data", integerData); }
+
+template <class A> void NiFloatExtraData::Fields(A& a) { a.field("Float Data", floatData); }
+
+template <class A> void NiColorExtraData::Fields(A& a) { a.field("Data", data); }
+
+template <class A> void NiVectorExtraData::Fields(A& a) {
+    a.field("Vector Data", vectorData);
+    a.field("Unknown Float", unknownFloat);
+}
+
+template <class A> void BSXFlags::Fields(A& a) { a.field("Flags", flags); }
+
+VORNIK_BLOCK_IMPL(NiStringExtraData)
+VORNIK_BLOCK_IMPL(NiBooleanExtraData)
+VORNIK_BLOCK_IMPL(NiIntegerExtraData)
+VORNIK_BLOCK_IMPL(NiFloatExtraData)
+VORNIK_BLOCK_IMPL(NiColorExtraData)
+VORNIK_BLOCK_IMPL(NiVectorExtraData)
+VORNIK_BLOCK_IMPL(BSXFlags)
+// The registry's weak-link cleanup walks the field list from another file.
+template void NiStringExtraData::Fields<WeakArchive>(WeakArchive&);
+template void NiBooleanExtraData::Fields<WeakArchive>(WeakArchive&);
+template void NiIntegerExtraData::Fields<WeakArchive>(WeakArchive&);
+template void NiFloatExtraData::Fields<WeakArchive>(WeakArchive&);
+template void NiColorExtraData::Fields<WeakArchive>(WeakArchive&);
+template void NiVectorExtraData::Fields<WeakArchive>(WeakArchive&);
+template void BSXFlags::Fields<WeakArchive>(WeakArchive&);
+
+} // namespace Vornik

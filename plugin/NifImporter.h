@@ -1,0 +1,103 @@
+// The importer of a NIF file: reads the model, lists its nodes and runs the
+// import phases in their fixed order.
+#pragma once
+
+#include "plugin/BaseImporter.h"
+#include "plugin/Match.h"
+
+#include "blocks/scene/NiNode.h"
+#include "core/NiObject.h"
+#include "host/sdk.h"
+
+#include <string>
+#include <vector>
+
+class NifImporter : public BaseImporter {
+public:
+    NifImporter(const std::string& fileName, ImpInterface* imp, Interface* ip,
+                BOOL suppressPrompts);
+    ~NifImporter() override = default;
+
+    void LoadSettings() override;
+    void ReadModel() override;
+    void PrepareImport() override;
+    virtual bool RunImport();
+
+    void CollectNodes();
+    void GoToBindPose(const std::vector<Vornik::BlockRef<Vornik::NiNode>>& nodes);
+    bool HasSkeleton() const;
+    bool IsBipedFile() const;
+    // The host node bearing the block's name; null for an empty reference.
+    template <class T> INode* FindHostNode(const Vornik::BlockRef<T>& block) const {
+        return block ? FindHostNodeByName(block->GetName()) : nullptr;
+    }
+    INode* FindHostNodeByName(const std::string& name) const;
+
+    // Asks the user for the skeleton file; false on cancel.
+    bool BrowseSkeletonFile();
+    // Deletes the host nodes named in skeletonNames that no model node names.
+    void RemoveUnusedBones(std::vector<std::string> skeletonNames);
+
+    // Settings.
+    bool UseBiped = false;
+    std::string SkeletonCheck;
+    bool ShowTextures = false;
+    bool RemoveIllegalFaces = false;
+    bool RemoveDegenerateFaces = false;
+    bool EnableAutoSmooth = false;
+    float AutoSmoothAngle = 0;
+    bool FlipUVTextures = false;
+    bool EnableSkinSupport = false;
+    float BipedHeight = 0;
+    float BipedAngle = 0;
+    float BipedAnkleAttach = 0;
+    bool BipedTrianglePelvis = false;
+    bool RemoveUnusedImportedBones = false;
+    bool ForceRotation = false;
+    bool BrowseForSkeleton = false;
+    std::string DefaultSkeletonName;
+    float MinBoneWidth = 0;
+    float MaxBoneWidth = 0;
+    float BoneWidthToLengthRatio = 0;
+    bool CreateNubsForBones = false;
+    bool ReplaceTCBRotationWithBezier = false;
+    bool EnableAnimations = false;
+
+    bool GoToSkeletonBindPosition = false;
+    std::string SkeletonPath;
+    bool ImportSkeleton = false;
+    bool ModelHasSkeleton = false;
+    bool ModelIsBiped = false;
+    // Every node below the root, the root excluded, in name order.
+    std::vector<Vornik::BlockRef<Vornik::NiNode>> NodeList;
+
+    // --- import phases: declared and defined by the phase sources ---
+    // Bones and dummy helpers (ImportBones.cpp): each listed node and, depth
+    // first, its child nodes become host bones or dummies, or move the host
+    // nodes that already bear their names. Never throws.
+    void ImportSkeletonNodes(const std::vector<Vornik::BlockRef<Vornik::NiNode>>& nodes);
+    void ImportBoneNode(const Vornik::BlockRef<Vornik::NiNode>& node);
+    // A host bone from start to end named name, or null.
+    INode* CreateBone(const std::string& name, Point3 start, Point3 end, Point3 zAxis);
+    // A host dummy helper at position named name, or null.
+    INode* CreateHelper(const std::string& name, Point3 position);
+
+    // Meshes (ImportMesh.cpp): every NiTriShape and NiTriStrips below the
+    // node. False when an exception ended the walk at this node.
+    bool ImportShapeTree(const Vornik::BlockRef<Vornik::NiNode>& node);
+    // The shape's Skin modifier and weights (ImportSkin.cpp); false when the
+    // shape has no skin instance.
+    bool ImportSkin(ImpNode* node, const Vornik::BlockRef<Vornik::NiAVObject>& shape);
+    // The shape's standard material and textures (ImportMaterial.cpp).
+    void ImportMaterial(ImpNode* node, const Vornik::BlockRef<Vornik::NiAVObject>& shape);
+    // A file for the texture name: beside the model, else through the
+    // profile's folders, else the name itself (TexturePath.cpp).
+    std::string ResolveTexturePath(const std::string& name) const;
+    // --- end of import phases ---
+
+protected:
+    // For a derived importer, which calls Initialize itself once its own
+    // operations are in place.
+    struct NoInitialize {};
+    explicit NifImporter(NoInitialize) {}
+};

@@ -1,0 +1,386 @@
+// NiTexturingProperty: the slot and binding layouts at every version that
+// changes them, the second decal's odd conditions, the slot accessors and
+// their errors, shader textures, and the listing.
+#include "blocks/scene/NiPalette.h"
+#include "blocks/scene/NiSourceTexture.h"
+#include "blocks/scene/NiTexturingProperty.h"
+#include "support/ByteBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vornik;
+using VornikTest::Bytes;
+
+namespace {
+
+constexpr uint32_t NONE = 0xFFFFFFFF;
+
+size_t NetPart(Bytes& b, FileVersion v, const std::string& name) {
+    b.str(name);
+    size_t links = 1;
+    if (v <= V(4, 2, 2, 0)) {
+        b.u32(NONE);
+        ++links;
+    }
+    if (v >= V(10, 0, 1, 0)) b.u32(0);
+    b.u32(NONE);
+    return links;
+}
+
+void Bool(Bytes& b, FileVersion v, bool value) {
+    if (v <= V(4, 1, 0, 1)) b.u32(value ? 1 : 0);
+    else b.u8(value ? 1 : 0);
+}
+
+void Binding(Bytes& b, FileVersion v, uint32_t source, bool transform, size_t& links) {
+    b.u32(source).u32(1).u32(4).u32(2); // source, clamp, filter, texture set
+    ++links;
+    if (v <= V(10, 2, 0, 0)) b.u16(3).u16(0xFFB5);
+    if (v <= V(4, 1, 0, 12)) b.u16(6);
+    if (v >= V(10, 1, 0, 0)) {
+        Bool(b, v, transform);
+        if (transform) b.f32(0.5f).f32(0).f32(2).f32(2).f32(0.25f).u32(1).f32(0.5f).f32(0.5f);
+    }
+}
+
+struct Case {
+    FileVersion version;
+    uint32_t textureCount;
+    bool decal1; // only stored when the count is 8
+    bool bump;
+};
+
+// Base (source 0, with a transform), bump (source 1), decal 0 (source 2),
+// decal 1 (source 3) and two shader entries, the first used (source 0).
+Bytes PropertyBytes(const Case& c, size_t& links) {
+    const FileVersion v = c.version;
+    Bytes b;
+    links = NetPart(b, v, "tp");
+    if (v <= V(10, 0, 1, 2)) b.u16(0x21);
+    b.u32(3).u32(c.textureCount);
+    Bool(b, v, true);
+    Binding(b, v, 0, true, links);
+    for (int i = 0; i < 4; ++i) Bool(b, v, false);
+    Bool(b, v, c.bump);
+    if (c.bump) {
+        Binding(b, v, 1, false, links);
+        b.f32(0.5f).f32(0.25f).f32(1).f32(2).f32(3).f32(4);
+    }
+    Bool(b, v, true);
+    Binding(b, v, 2, false, links);
+    if (c.textureCount == 8) {
+        Bool(b, v, c.decal1);
+        if (v >= V(20, 0, 0, 4) && c.decal1) Binding(b, v, 3, false, links);
+    }
+    if (v >= V(10, 0, 1, 0)) {
+        b.u32(2);
+        Bool(b, v, true);
+        Binding(b, v, 0, false, links);
+        b.u32(77);
+        Bool(b, v, false);
+    }
+    return b;
+}
+
+ObjectList Sources() {
+    ObjectList objects;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        BlockRef<NiSourceTexture> t(new NiSourceTexture);
+        t->SetName(name);
+        objects.push_back(AsBlock<NiObject>(t));
+    }
+    return objects;
+}
+
+std::string Write(NiObject& block, const ObjectList& objects, FileVersion v) {
+    LinkMap map;
+    for (uint32_t i = 0; i < objects.size(); ++i) map[objects[i]] = i;
+    OutStream out;
+    block.Write(out, map, v, 0);
+    return out.str();
+}
+
+BlockRef<NiTexturingProperty> ReadProperty(const std::string& bytes, FileVersion v, const ObjectList& objects,
+                                           size_t expectedLinks) {
+    BlockRef<NiTexturingProperty> p(new NiTexturingProperty);
+    InStream in(bytes);
+    LinkStack links;
+    p->Read(in, links, v, 0);
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(links.size(), expectedLinks);
+    links.push_back(9); // the next block's
+    p->ResolveLinks(objects, links, v, 0);
+    EXPECT_EQ(links, LinkStack{9});
+    return p;
+}
+
+NiObject* SourceOf(const TextureBinding& b) { return b.source.Get(); }
+
+TEST(TextureProperty, RoundTripsAtEachLayout) {
+    const Case cases[] = {
+        {V(4, 0, 0, 2), 8, true, true},    {V(4, 1, 0, 12), 8, true, true},  {V(4, 1, 0, 13), 7, false, true},
+        {V(10, 0, 1, 0), 8, false, true},  {V(10, 0, 1, 2), 8, true, true},  {V(10, 0, 1, 3), 8, true, false},
+        {V(10, 1, 0, 0), 8, true, true},   {V(10, 2, 0, 0), 8, false, true}, {V(10, 2, 0, 1), 9, true, true},
+        {V(20, 0, 0, 4), 8, true, true},   {V(20, 0, 0, 4), 7, true, true},  {V(20, 0, 0, 4), 9, true, false},
+        {V(20, 0, 0, 5), 8, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version << std::dec << " count " << c.textureCount
+                                        << " decal1 " << c.decal1 << " bump " << c.bump);
+        size_t pushes = 0;
+        const Bytes bytes = PropertyBytes(c, pushes);
+        const ObjectList objects = Sources();
+        BlockRef<NiTexturingProperty> p = ReadProperty(bytes.str(), c.version, objects, pushes);
+
+        const bool decal1Flag = c.textureCount == 8 && c.decal1;
+        const bool decal1Bound = decal1Flag && c.version >= V(20, 0, 0, 4);
+        const bool shaders = c.version >= V(10, 0, 1, 0);
+        EXPECT_EQ(p->GetApplyMode(), ApplyMode::APPLY_HILIGHT);
+        EXPECT_EQ(p->GetTextureCount(), 2 + c.bump + decal1Flag);
+        EXPECT_EQ(SourceOf(p->GetTexture(0)), objects[0].Get());
+        EXPECT_EQ(SourceOf(p->GetTexture(5)), c.bump ? objects[1].Get() : nullptr);
+        EXPECT_EQ(SourceOf(p->GetTexture(6)), objects[2].Get());
+        EXPECT_EQ(p->HasTexture(7), decal1Flag);
+        EXPECT_EQ(SourceOf(p->GetTexture(7)), decal1Bound ? objects[3].Get() : nullptr);
+        EXPECT_EQ(p->GetTexture(0).clampMode, ClampMode::CLAMP_S_WRAP_T);
+        EXPECT_EQ(p->GetTexture(0).hasTextureTransform, c.version >= V(10, 1, 0, 0));
+        EXPECT_EQ(p->GetTexture(0).ps2K, 0xFFB5);
+        EXPECT_EQ(p->GetLumaScale(), c.bump ? 0.5f : 0.0f);
+        EXPECT_EQ(p->GetLumaOffset(), c.bump ? 0.25f : 0.0f);
+        ASSERT_EQ(p->GetShaderTextureCount(), shaders ? 2 : 0);
+        if (shaders) {
+            EXPECT_EQ(SourceOf(p->GetShaderTexture(0)), objects[0].Get());
+            EXPECT_EQ(SourceOf(p->GetShaderTexture(1)), nullptr);
+        }
+        EXPECT_EQ(Write(*p, objects, c.version), bytes.str());
+    }
+}
+
+TEST(TextureProperty, ASourceOfAnotherClassIsRefused) {
+    size_t pushes = 0;
+    const Bytes bytes = PropertyBytes({V(20, 0, 0, 5), 7, false, false}, pushes);
+    ObjectList objects{BlockRef<NiObject>(new NiPalette), BlockRef<NiObject>(new NiPalette),
+                       BlockRef<NiObject>(new NiPalette)};
+    NiTexturingProperty p;
+    InStream in(bytes.str());
+    LinkStack links;
+    p.Read(in, links, V(20, 0, 0, 5), 0);
+    EXPECT_THROW(p.ResolveLinks(objects, links, V(20, 0, 0, 5), 0), std::runtime_error);
+}
+
+TEST(TextureProperty, DefaultBlockWritesNoBinding) {
+    NiTexturingProperty p;
+    Bytes expected;
+    NetPart(expected, V(10, 0, 1, 0), "");
+    expected.u16(0).u32(2).u32(7);
+    for (int i = 0; i < 7; ++i) expected.u8(0);
+    expected.u32(0);
+    EXPECT_EQ(Write(p, {}, V(10, 0, 1, 0)), expected.str());
+    EXPECT_EQ(p.GetTextureCount(), 0);
+    EXPECT_EQ(p.GetBumpMapMatrix().m[0][0], 1.0f);
+    EXPECT_EQ(p.GetBumpMapMatrix().m[0][1], 0.0f);
+}
+
+TEST(TextureProperty, ListingWithABaseTexture) {
+    BlockRef<NiSourceTexture> stone(new NiSourceTexture);
+    stone->SetName("stone");
+    TextureBinding base;
+    base.source = stone;
+    base.filterMode = FilterMode::FILTER_BILERP;
+    base.textureSet = 1;
+    base.hasTextureTransform = true;
+    base.translation = {0.5f, 0};
+    base.tiling = {2, 2};
+    base.wRotation = 0.25f;
+    base.transformType = 1;
+    NiTexturingProperty p;
+    p.SetName("mat");
+    p.SetTexture(0, base);
+    p.SetShaderTextureCount(1);
+    const std::string expected = "  Name:  mat\n"
+                                 "  Extra Data:  NULL\n"
+                                 "  Num Extra Data List:  0\n"
+                                 "  Controller:  NULL\n"
+                                 "  Flags:  0\n"
+                                 "  Apply Mode:  APPLY_MODULATE\n"
+                                 "  Texture Count:  7\n"
+                                 "  Has Base Texture:  1\n"
+                                 "    Source:  " + stone->IdText() + "\n"
+                                 "    Clamp Mode:  WRAP_S_WRAP_T\n"
+                                 "    Filter Mode:  FILTER_BILERP\n"
+                                 "    Texture Set:  1\n"
+                                 "    PS2 L:  0\n"
+                                 "    PS2 K:  65461\n"
+                                 "    Unknown1:  0\n"
+                                 "    Has Texture Transform:  1\n"
+                                 "      Translation:  (   0.5,     0)\n"
+                                 "      Tiling:  (     2,     2)\n"
+                                 "      W Rotation:  0.25\n"
+                                 "      Transform Type?:  1\n"
+                                 "      Center Offset:  (     0,     0)\n"
+                                 "  Has Dark Texture:  0\n"
+                                 "  Has Detail Texture:  0\n"
+                                 "  Has Gloss Texture:  0\n"
+                                 "  Has Glow Texture:  0\n"
+                                 "  Has Bump Map Texture:  0\n"
+                                 "  Has Decal 0 Texture:  0\n"
+                                 "  Num Shader Textures:  1\n"
+                                 "    Is Used:  0\n";
+    EXPECT_EQ(p.AsText(false), expected);
+}
+
+TEST(TextureProperty, ListingOfDecalOneBumpAndShaderEntries) {
+    size_t pushes = 0;
+    const Bytes bytes = PropertyBytes({V(20, 0, 0, 5), 8, true, true}, pushes);
+    const ObjectList objects = Sources();
+    BlockRef<NiTexturingProperty> p = ReadProperty(bytes.str(), V(20, 0, 0, 5), objects, pushes);
+    const std::string text = p->AsText(false);
+    const std::string bump = "  Has Bump Map Texture:  1\n"
+                             "    Source:  " + objects[1]->IdText() + "\n"
+                             "    Clamp Mode:  CLAMP_S_WRAP_T\n"
+                             "    Filter Mode:  FILTER_NEAREST_MIPLERP\n"
+                             "    Texture Set:  2\n"
+                             "    PS2 L:  0\n"
+                             "    PS2 K:  65461\n"
+                             "    Unknown1:  0\n"
+                             "    Has Texture Transform:  0\n"
+                             "    Bump Map Luma Scale:  0.5\n"
+                             "    Bump Map Luma Offset:  0.25\n"
+                             "    Bump Map Matrix:  \n";
+    EXPECT_NE(text.find(bump), std::string::npos) << text;
+    const std::string decal1 = "    Has Decal 1 Texture:  1\n"
+                               "      Source:  " + objects[3]->IdText() + "\n";
+    EXPECT_NE(text.find(decal1), std::string::npos) << text;
+    const std::string shaders = "  Num Shader Textures:  2\n"
+                                "    Is Used:  1\n"
+                                "      Source:  " + objects[0]->IdText() + "\n"
+                                "      Clamp Mode:  CLAMP_S_WRAP_T\n"
+                                "      Filter Mode:  FILTER_NEAREST_MIPLERP\n"
+                                "      Texture Set:  2\n"
+                                "      PS2 L:  0\n"
+                                "      PS2 K:  65461\n"
+                                "      Unknown1:  0\n"
+                                "      Has Texture Transform:  0\n"
+                                "      Unknown Int:  77\n"
+                                "    Is Used:  0\n";
+    EXPECT_EQ(text.substr(text.size() - shaders.size()), shaders);
+}
+
+TEST(TextureProperty, SlotAccessors) {
+    BlockRef<NiSourceTexture> src(new NiSourceTexture);
+    TextureBinding b;
+    b.source = src;
+    NiTexturingProperty p;
+    p.SetTexture(0, b);
+    p.SetTexture(5, b);
+    EXPECT_EQ(p.GetTextureCount(), 2);
+
+    // Slot 7 lies beyond the default count of 7.
+    try {
+        p.SetTexture(7, b);
+        ADD_FAILURE() << "slot 7 accepted at count 7";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "SetTexture - Index out of range.  Call SetTextureCount to resize.");
+    }
+    EXPECT_THROW(p.SetTexture(-1, b), std::runtime_error);
+    EXPECT_FALSE(p.HasTexture(7));
+    p.SetTextureCount(8);
+    p.SetTexture(7, b);
+    EXPECT_TRUE(p.HasTexture(7));
+    EXPECT_EQ(p.GetTextureCount(), 3);
+
+    // Written at 20.0.0.4 with the count 8, the second decal comes back.
+    LinkMap map{{AsBlock<NiObject>(src), 0}};
+    OutStream out;
+    p.Write(out, map, V(20, 0, 0, 4), 0);
+    // Links: the controller, then slots 0, 5 and 7.
+    BlockRef<NiTexturingProperty> back = ReadProperty(out.str(), V(20, 0, 0, 4), {AsBlock<NiObject>(src)}, 4);
+    EXPECT_TRUE(back->HasTexture(7));
+    EXPECT_EQ(SourceOf(back->GetTexture(7)), src.Get());
+
+    // A slot number past the eight that passes the count check changes nothing.
+    p.SetTextureCount(20);
+    p.SetTexture(12, b);
+    EXPECT_EQ(p.GetTextureCount(), 3);
+
+    // Lowering the count clears the slots it drops, and only those.
+    NiTexturingProperty q;
+    for (int slot = 0; slot < 7; ++slot) q.SetTexture(slot, b);
+    q.SetTextureCount(5);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(q.HasTexture(slot), slot < 5) << slot;
+    EXPECT_EQ(SourceOf(q.GetTexture(6)), nullptr);
+    EXPECT_EQ(q.OwnedLinks().size(), 5u);
+    // From a count above the eight slots, down to 0: every slot goes.
+    p.SetTextureCount(0);
+    EXPECT_EQ(p.GetTextureCount(), 0);
+    EXPECT_TRUE(p.OwnedLinks().empty());
+}
+
+TEST(TextureProperty, SlotErrors) {
+    NiTexturingProperty p;
+    for (int slot : {8, -1}) {
+        try {
+            (void)p.HasTexture(slot);
+            ADD_FAILURE() << "no throw for slot " << slot;
+        } catch (const char* text) {
+            EXPECT_STREQ(text, "You have specified an invalid texture type.");
+        }
+    }
+    try {
+        p.GetTexture(8);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Invalid texture requested.");
+    }
+    EXPECT_THROW(p.GetTexture(-1), std::runtime_error);
+    p.ClearTexture(8);
+    p.ClearTexture(-3);
+    EXPECT_EQ(p.GetTextureCount(), 0);
+}
+
+TEST(TextureProperty, ShaderTextures) {
+    NiTexturingProperty p;
+    p.SetShaderTextureCount(3);
+    Bytes own;
+    own.u32(2).u32(7);
+    for (int i = 0; i < 7; ++i) own.u8(0);
+    Bytes at10;
+    NetPart(at10, V(10, 0, 1, 0), "");
+    at10.u16(0).append(own).u32(3).u8(0).u8(0).u8(0);
+    EXPECT_EQ(Write(p, {}, V(10, 0, 1, 0)), at10.str());
+    EXPECT_NE(p.AsText(false).find("  Num Shader Textures:  3\n"), std::string::npos);
+    Bytes at4;
+    NetPart(at4, V(4, 2, 2, 0), "");
+    at4.u16(0).append(own);
+    EXPECT_EQ(Write(p, {}, V(4, 2, 2, 0)), at4.str());
+
+    // A binding set on an unused entry is owned but never referenced.
+    BlockRef<NiSourceTexture> src(new NiSourceTexture);
+    TextureBinding b;
+    b.source = src;
+    p.SetShaderTexture(1, b);
+    EXPECT_EQ(SourceOf(p.GetShaderTexture(1)), src.Get());
+    auto owned = p.OwnedLinks();
+    ASSERT_EQ(owned.size(), 1u);
+    EXPECT_EQ(owned.front().Get(), static_cast<NiObject*>(src.Get()));
+    LinkMap map{{AsBlock<NiObject>(src), 0}};
+    OutStream out;
+    p.Write(out, map, V(10, 0, 1, 0), 0);
+    EXPECT_EQ(out.str(), at10.str());
+
+    for (int index : {3, -1}) {
+        EXPECT_THROW(p.GetShaderTexture(index), std::runtime_error);
+        try {
+            p.SetShaderTexture(index, b);
+            ADD_FAILURE() << "no error for " << index;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "SetShaderTexture - Index out of range.  Call SetShaderTextureCount to resize.");
+        }
+    }
+    EXPECT_THROW(p.SetShaderTextureCount(-1), std::runtime_error);
+    p.SetShaderTextureCount(1);
+    EXPECT_EQ(p.GetShaderTextureCount(), 1);
+    EXPECT_TRUE(p.OwnedLinks().empty()); // the dropped entry took its source along
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "HostFixture.h"
+
+namespace {
+
+using namespace host::test;
+
+class DumpTest : public HostTest {};
+
+// A skeleton of a dummy and a keyed bone, and a skinned, textured mesh with
+// one illegal face under it.
+void BuildScene() {
+    Interface* ip = GetCOREInterface();
+    auto* dummy =
+        static_cast<DummyObject*>(ip->CreateInstance(HELPER_CLASS_ID, DUMMY_HELPER_CLASS_ID));
+    dummy->SetBox(Box3(Point3(-1, -1, -1), Point3(1, 1, 1)));
+    INode* bip = ip->CreateObjectNode(dummy);
+    bip->SetName("Bip01");
+    bip->SetNodeTM(0, TransMatrix(Point3(0, 0, 10)));
+    FPInterface* fpi = GetCOREInterface(BONE_FP_INTERFACE_ID);
+    FPParams params;
+    params.Add(TYPE_POINT3, Point3(0, 0, 15))
+        .Add(TYPE_POINT3, Point3(6, 0, 15))
+        .Add(TYPE_POINT3, Point3(0, 1, 0));
+    FPValue result;
+    fpi->Invoke(fpi->FindFn("createBone"), result, &params);
+    INode* spine = result.n;
+    spine->SetName("Bip01 Spine");
+    spine->SetBoneNodeOnOff(1);
+    bip->AttachChild(spine, 1);
+    Control* pos = spine->GetTMController()->GetPositionController();
+    for (int axis = 0; axis < 3; ++axis)
+        pos->AssignController(
+            static_cast<Control*>(CreateInstance(CTRL_FLOAT_CLASS_ID, LINEAR_FLOAT_CLASS_ID)),
+            axis);
+    auto* keys =
+        static_cast<IKeyControl*>(pos->GetXController()->GetInterface(KEY_CONTROL_INTERFACE_ID));
+    keys->SetNumKeys(2);
+    LinearFloatKey k;
+    k.time = 0;
+    k.val = 0;
+    keys->SetKey(0, &k);
+    k.time = 4800;
+    k.val = 2;
+    keys->SetKey(1, &k);
+    auto* rot =
+        static_cast<Control*>(CreateInstance(CTRL_ROTATION_CLASS_ID, BEZIER_ROTATION_CLASS_ID));
+    spine->GetTMController()->SetRotationController(rot);
+    auto* rk = static_cast<IKeyControl*>(rot->GetInterface(KEY_CONTROL_INTERFACE_ID));
+    rk->SetNumKeys(1);
+    BezierRotationKey r;
+    r.time = 0;
+    r.flags = 0x1B00;
+    r.val = Quat(0, 0, 0, 1);
+    rk->SetKey(0, &r);
+
+    ImpInterface imp;
+    ImpNode* in = imp.CreateNode();
+    TriObject* tri = CreateNewTriObject();
+    in->Reference(tri);
+    in->SetName("Body");
+    Mesh& m = tri->GetMesh();
+    m.setNumVerts(3);
+    m.verts[0] = Point3(0, 0, 0);
+    m.verts[1] = Point3(1, 0, 0);
+    m.verts[2] = Point3(0, 1, 0);
+    m.setNumTVerts(3);
+    m.tVerts[1] = Point3(1, -0.5f, 0);
+    m.checkNormals(1);
+    m.setNormal(0, Point3(0, 0, 1));
+    m.setNumVertCol(0);
+    m.setNumFaces(2);
+    m.setNumTVFaces(2);
+    m.faces[0].setVerts(0, 1, 2);
+    m.faces[0].setEdgeVisFlags(1, 1, 1);
+    m.tvFace[0].setTVerts(0, 1, 2);
+    m.faces[1].setVerts(0, 1, 7);
+    auto* skin = static_cast<Modifier*>(CreateInstance(OSM_CLASS_ID, SKIN_MODIFIER_CLASS_ID));
+    IDerivedObject* d = CreateDerivedObject(tri);
+    d->AddModifier(skin);
+    in->GetINode()->SetObjectRef(d);
+    auto* data = static_cast<ISkinImportData*>(skin->GetInterface(SKIN_IMPORT_INTERFACE_ID));
+    data->AddBoneEx(spine, 1);
+    data->AddBoneEx(bip, 1);
+    Tab<INode*> bones;
+    Tab<float> w;
+    INode* b2[] = {spine, bip};
+    float w2[] = {0.7f, 0.3f};
+    bones.Append(2, b2);
+    w.Append(2, w2);
+    data->AddWeights(in->GetINode(), 0, bones, w);
+    StdMat2* mat = NewDefaultStdMat();
+    mat->SetName("Skin");
+    mat->SetMtlFlag(0x00100008);
+    BitmapTex* bt = NewDefaultBitmapTex();
+    bt->SetName("body");
+    bt->SetMapName("C:\\Games\\body.dds");
+    bt->SetFilterMode(1);
+    bt->SetAlphaMode(0);
+    mat->SetSubTexmap(1, bt);
+    ip->GetSceneMtls().Add(mat);
+    in->GetINode()->SetMtl(mat);
+    imp.AddNodeToScene(in);
+    bip->AttachChild(in->GetINode(), 0);
+    in->GetINode()->Hide(1);
+    m.AutoSmooth(0.5235988f, 0, 0);
+}
+
+TEST_F(DumpTest, ExactText) {
+    EXPECT_EQ(DumpText(), "");
+    BuildScene();
+    EXPECT_EQ(DumpText(),
+              R"(node "Bip01" dummy box=(-1,-1,-1)-(1,1,1) hidden=0 pos=(0,0,10) rot=(0,0,0,1) scl=1
+  node "Bip01 Spine" bone width=10 height=10 start=(0,0,15) end=(6,0,15) z=(0,1,0) boneon=1 hidden=0 pos=(0,0,15) rot=(0,0,0,1) scl=1
+    tm pos=PositionXYZ[0x2001,0x2001,0x2001] rot=0x2009 scl=0x2010
+    keys pos.x LinearFloat n=2 [0:0 4800:2]
+    keys rot BezierRotation n=1 flags=0x1b00 [0:(0,0,0,1)]
+  node "Body" mesh verts=3 tverts=3 faces=2 tvfaces=2 normals=3 colors=0 smooth=0.5235988 hidden=1 pos=(0,0,10) rot=(0,0,0,1) scl=1 mtl="Skin"
+    verts (0,0,0) (1,0,0) (0,1,0)
+    tverts (0,0,0) (1,-0.5,0) (0,0,0)
+    normals (0,0,1) (0,0,0) (0,0,0)
+    faces 0,1,2/f7/g0 0,1,7/f0/g0
+    tvfaces 0,1,2 0,0,0
+    ops [setNumVerts 3; setNumTVerts 3; checkNormals 1; setNumVertCol 0; setNumFaces 2; setNumTVFaces 2; AutoSmooth 0.5235988]
+    modifier Skin bones=["Bip01 Spine","Bip01"] weighted=1
+    weights v0=[("Bip01 Spine",0.7),("Bip01",0.3)]
+material "Skin" amb=(0.2,0.2,0.2) dif=(0.6,0.6,0.6) spc=(0.9,0.9,0.9) shin=0.1 opac=1 selfillum=off selfamt=0.5 wire=0 flags=0x00100009 maplock=1
+  map1 bitmap "body" file="C:\Games\body.dds" filter=1 alpha=0
+)");
+}
+
+TEST_F(DumpTest, LeavesOutWhatIsNotInTheScene) {
+    BuildScene();
+    const std::string before = DumpText();
+    ImpInterface imp;
+    ImpNode* loose = imp.CreateNode();
+    loose->SetName("Loose");
+    INode* gone = GetCOREInterface()->CreateObjectNode(nullptr);
+    gone->SetName("Gone");
+    gone->Delete(0, 1);
+    EXPECT_EQ(DumpText(), before);
+    // A material on a node but not in the scene's collection is listed after
+    // the collection, marked.
+    StdMat2* extra = NewDefaultStdMat();
+    extra->SetName("Extra");
+    GetCOREInterface()->GetINodeByName("Bip01")->SetMtl(extra);
+    EXPECT_NE(DumpText().find("material \"Extra\" amb=(0.2,0.2,0.2)"), std::string::npos);
+    EXPECT_NE(DumpText().find("maplock=1 listed=0\n"), std::string::npos);
+}
+
+TEST_F(DumpTest, Bipeds) {
+    host::CreateNewBiped(100, 1.5f, Point3(0, 0, 0), 0, 0, 1, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0.25f, 0,
+                         0, 0, 0, 0, 0, 0, 0);
+    const std::string text = DumpText();
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "node \"Bip01\" biped class=0x9156 hidden=0 pos=(0,0,50) rot=(0,0,0,1) scl=1");
+    EXPECT_NE(text.find("\nbiped \"Bip01\" parts=12 "
+                        "args=[100,1.5,(0,0,0),0,0,1,1,3,0,0,0,0,0,0,0,0.25,0,0,0,0,0,0,0,0]\n"
+                        "  calls [CreateNewBiped]\n"),
+              std::string::npos);
+}
+
+} // namespace

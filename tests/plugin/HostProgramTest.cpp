@@ -1,0 +1,158 @@
+// The stand-in host program end to end: it loads the built module through
+// its exports, runs one import and prints the result and the scene.
+#include "blocks/scene/NiNode.h"
+#include "core/NifFile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Vornik::BlockRef;
+using Vornik::NiNode;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+BlockRef<NiNode> Node(const std::string& name,
+                      std::initializer_list<BlockRef<NiNode>> children = {}) {
+    BlockRef<NiNode> node(new NiNode);
+    node->SetName(name);
+    for (const auto& child : children)
+        node->AddChild(child);
+    return node;
+}
+
+struct HostRun {
+    int status = -1;
+    std::string out;
+};
+
+class HostProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Built beside this test program: build/tests and build/tools.
+        host = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" /
+               "velgrath-host";
+        if (!fs::exists(host)) GTEST_SKIP() << "velgrath-host is not built at " << host;
+        char pattern[] = "/tmp/velgrath-host-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "plugcfg");
+        fs::create_directories(dir / "Models");
+        fs::create_directories(dir / "Skel");
+        Vornik::WriteModelFile((dir / "Models" / "m.nif").string(),
+                               Node("Scene Root", {Node("Bip01", {Node("Bip01 Spine")})}),
+                               0x04000002, 0);
+        Vornik::WriteModelFile((dir / "Skel" / "rig.nif").string(),
+                               Node("Scene Root", {Node("Bip01", {Node("Bip01 Tail")})}),
+                               0x04000002, 0);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+
+    void Write(const fs::path& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+
+    // The program with the folder as C: and its plugcfg as the configuration folder.
+    HostRun Host(const std::string& arguments) {
+        const std::string command = host.string() + " --drive C=" + dir.string() +
+                                    " --plugcfg C:\\\\plugcfg " + arguments + " 2>&1";
+        HostRun run;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return run;
+        std::array<char, 4096> buffer;
+        size_t n;
+        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            run.out.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    fs::path host;
+    fs::path dir;
+};
+
+TEST_F(HostProgramTest, ImportsAFileThroughTheModule) {
+    const HostRun run = Host("C:\\\\Models\\\\m.nif");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("description: Importer for NIF files\n"));
+    EXPECT_THAT(run.out, HasSubstr("class: Velgrath\n"));
+    EXPECT_THAT(run.out, HasSubstr("category: Quendrel\n"));
+    EXPECT_THAT(run.out, HasSubstr("extensions: NIF\n"));
+    EXPECT_THAT(run.out, HasSubstr("short description: Netimmerse/Gamebryo\n"));
+    EXPECT_THAT(run.out, HasSubstr("result: 1\n"));
+    EXPECT_THAT(run.out, HasSubstr("\"Bip01 Spine\""));
+    // A native path works as well.
+    const HostRun native = Host((dir / "Models" / "m.nif").string());
+    EXPECT_EQ(native.status, 0) << native.out;
+}
+
+TEST_F(HostProgramTest, ShortDescriptionFromTheSettingsFile) {
+    Write(dir / "plugcfg" / "Corvanne.ini", "[System]\nShortDescription=Game Models\n");
+    const HostRun run = Host("C:\\\\Models\\\\m.nif");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("short description: Game Models\n"));
+}
+
+TEST_F(HostProgramTest, SkeletonFromTheRegistryAndTheDialogAnswer) {
+    Write(dir / "game.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Game]\n"
+                            "\"Rig\"=\"C:\\\\Skel\\\\rig.nif\"\n");
+    Write(dir / "plugcfg" / "Corvanne.ini",
+          "[System]\nKnownApplications=Game\n[Game]\nUseSkeleton=1\n"
+          "Skeleton=[HKLM\\Software\\Game]Rig\n[BipedImport]\nBrowseForSkeleton=0\n");
+    const std::string registry = "--registry " + (dir / "game.reg").string() + " ";
+    HostRun run = Host(registry + "C:\\\\Models\\\\m.nif");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("\"Bip01 Tail\""));
+    run = Host("C:\\\\Models\\\\m.nif");
+    EXPECT_THAT(run.out, Not(HasSubstr("\"Bip01 Tail\"")));
+
+    Write(dir / "plugcfg" / "Corvanne.ini",
+          "[System]\nKnownApplications=Game\n[Game]\nUseSkeleton=1\n"
+          "Skeleton=[HKLM\\Software\\Game]Rig\n");
+    run = Host(registry + "--skeleton-dialog cancel C:\\\\Models\\\\m.nif");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_THAT(run.out, Not(HasSubstr("\"Bip01 Tail\"")));
+    run = Host("--skeleton-dialog C:\\\\Skel\\\\rig.nif --biped --ticks-per-frame 80 "
+               "C:\\\\Models\\\\m.nif");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("\"Bip01 Tail\""));
+}
+
+TEST_F(HostProgramTest, ExitStatus) {
+    Write(dir / "Models" / "bad.nif", "no model in here");
+    HostRun run = Host("C:\\\\Models\\\\bad.nif");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("result: 0\n"));
+    run = Host("C:\\\\Models\\\\m.kfm");
+    EXPECT_EQ(run.status, 1) << run.out;
+    run = Host("");
+    EXPECT_EQ(run.status, 2) << run.out;
+    run = Host("--plugin " + (dir / "missing.dli").string() + " C:\\\\Models\\\\m.nif");
+    EXPECT_EQ(run.status, 2) << run.out;
+    run = Host("--bogus C:\\\\Models\\\\m.nif");
+    EXPECT_EQ(run.status, 2) << run.out;
+    run = Host("--ticks-per-frame many C:\\\\Models\\\\m.nif");
+    EXPECT_EQ(run.status, 2) << run.out;
+    Write(dir / "broken.reg", "[HKEY_LOCAL_MACHINE\\Software]\n\"x\"=what\n");
+    run = Host("--registry " + (dir / "broken.reg").string() + " C:\\\\Models\\\\m.nif");
+    EXPECT_EQ(run.status, 2) << run.out;
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+// Shapes and strips as host meshes: contents, placement, linking, the order
+// of the walk and what a failure ends.
+#include "PluginFixture.h"
+
+#include "plugin/HostTransform.h"
+#include "plugin/NifImporter.h"
+
+#include "blocks/scene/NiTriShape.h"
+#include "blocks/scene/NiTriShapeData.h"
+#include "blocks/scene/NiTriStrips.h"
+#include "blocks/scene/NiTriStripsData.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+using namespace Vornik;
+
+const std::vector<Float3> kQuad = {Float3(0, 0, 0), Float3(1, 0, 0), Float3(1, 1, 0),
+                                   Float3(0, 1, 0)};
+const std::vector<Triangle> kQuadTriangles = {Triangle(0, 1, 2), Triangle(0, 2, 3)};
+
+BlockRef<NiTriShape> Shape(const std::string& name, const std::vector<Float3>& vertices = kQuad,
+                           const std::vector<Triangle>& triangles = kQuadTriangles) {
+    BlockRef<NiTriShapeData> data(new NiTriShapeData);
+    data->SetVertices(vertices);
+    data->SetTriangles(triangles);
+    BlockRef<NiTriShape> shape(new NiTriShape);
+    shape->SetName(name);
+    shape->SetData(data);
+    return shape;
+}
+
+BlockRef<NiTriStrips> Strips(const std::string& name, const std::vector<Float3>& vertices,
+                             const std::vector<uint16_t>& strip) {
+    BlockRef<NiTriStripsData> data(new NiTriStripsData);
+    data->SetVertices(vertices);
+    data->SetStripCount(1);
+    data->SetStrip(0, strip);
+    BlockRef<NiTriStrips> strips(new NiTriStrips);
+    strips->SetName(name);
+    strips->SetData(data);
+    return strips;
+}
+
+std::vector<UVCoord> UVs(std::initializer_list<std::pair<float, float>> uv) {
+    std::vector<UVCoord> out;
+    for (auto [u, v] : uv)
+        out.push_back(UVCoord{u, v});
+    return out;
+}
+
+class MeshTest : public PluginFixture {
+protected:
+    void TearDown() override {
+        importer.reset();
+        PluginFixture::TearDown();
+    }
+
+    NifImporter& Importer(const std::string& file = "") {
+        if (!importer) {
+            std::string path = file;
+            if (path.empty()) {
+                path = "C:\\Models\\empty.nif";
+                MakeNif(path, Node("Scene Root"));
+            }
+            importer = std::make_unique<NifImporter>(path, &imp, GetCOREInterface(), TRUE);
+        }
+        return *importer;
+    }
+
+    static Mesh& MeshNamed(const std::string& name) {
+        INode* node = host::test::FindNode(name);
+        if (!node) throw std::runtime_error("no node " + name);
+        Mesh* mesh = host::test::MeshOf(node);
+        if (!mesh) throw std::runtime_error("no mesh on " + name);
+        return *mesh;
+    }
+
+    // The meshes in the order they were made.
+    static std::vector<std::string> MeshNames() {
+        std::vector<std::string> names;
+        for (INode* n : host::test::AllNodes())
+            if (host::test::Kind(n) == host::test::NodeKind::Mesh) names.push_back(n->GetName());
+        return names;
+    }
+
+    static std::vector<std::string> OpsAfterFaces(const Mesh& mesh) {
+        const auto& log = mesh.OpLog();
+        auto it = std::find_if(log.begin(), log.end(), [](const std::string& op) {
+            return op.rfind("setNumFaces", 0) == 0;
+        });
+        return it == log.end() ? std::vector<std::string>{}
+                               : std::vector<std::string>(it + 1, log.end());
+    }
+
+    ImpInterface imp;
+    std::unique_ptr<NifImporter> importer;
+};
+
+TEST_F(MeshTest, AQuadGetsItsVerticesCoordinatesNormalsColoursFacesAndPlacement) {
+    auto quad = Shape("Quad");
+    auto data = CastBlock<NiTriShapeData>(quad->GetData());
+    data->SetNormals({Float3(0, 0, 1), Float3(0, 0, 1), Float3(0, 1, 0), Float3(1, 0, 0)});
+    data->SetVertexColors({ColorRGBA{1, 0, 0, 0.5f}, ColorRGBA{0, 1, 0, 1}, ColorRGBA{0, 0, 1, 1},
+                           ColorRGBA{0.25f, 0.5f, 0.75f, 0}});
+    data->SetUVSetCount(1);
+    data->SetUVSet(0, UVs({{0, 0}, {1, 0}, {1, 1}, {0.25f, 0.75f}}));
+    quad->SetLocalTranslation(Float3(1, 2, 3));
+    quad->SetLocalRotation(Mat33(0, 1, 0, -1, 0, 0, 0, 0, 1));
+    quad->SetLocalScale(2.0f);
+    quad->SetFlagBit0(true);
+    auto root = Node("Scene Root", {quad});
+
+    EXPECT_TRUE(Importer().ImportShapeTree(root));
+    INode* node = host::test::FindNode("Quad");
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(host::test::InScene(node));
+    EXPECT_TRUE(node->IsHidden());
+    const Mesh& mesh = MeshNamed("Quad");
+
+    ASSERT_EQ(mesh.getNumVerts(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(mesh.verts[i], Point3(kQuad[i].x, kQuad[i].y, kQuad[i].z)) << i;
+    ASSERT_EQ(mesh.getNumTVerts(), 4);
+    EXPECT_EQ(mesh.tVerts[3], Point3(0.25f, -0.75f, 0));
+    EXPECT_EQ(mesh.tVerts[1], Point3(1, -0.0f, 0));
+    EXPECT_EQ(const_cast<Mesh&>(mesh).getNormal(2), Point3(0, 1, 0));
+    EXPECT_EQ(const_cast<Mesh&>(mesh).getNormal(3), Point3(1, 0, 0));
+    ASSERT_EQ(mesh.getNumVertCol(), 4);
+    EXPECT_EQ(mesh.vertCol[0], Point3(1, 0, 0));
+    EXPECT_EQ(mesh.vertCol[3], Point3(0.25f, 0.5f, 0.75f));
+
+    ASSERT_EQ(mesh.getNumFaces(), 2);
+    ASSERT_EQ(mesh.getNumTVFaces(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Triangle& t = kQuadTriangles[i];
+        const Face& f = mesh.faces[i];
+        EXPECT_EQ(f.v[0], t.index0);
+        EXPECT_EQ(f.v[1], t.index1);
+        EXPECT_EQ(f.v[2], t.index2);
+        EXPECT_EQ(f.flags & (EDGE_ALL | FACE_HIDDEN), EDGE_ALL);
+        EXPECT_EQ(mesh.tvFace[i].t[0], t.index0);
+        EXPECT_EQ(mesh.tvFace[i].t[1], t.index1);
+        EXPECT_EQ(mesh.tvFace[i].t[2], t.index2);
+    }
+
+    // Placed at its local transform without the scale (it has no host parent).
+    const Matrix3 world = host::test::WorldTM(node);
+    EXPECT_TRUE(world.Equals(ToHostMatrix(quad->GetLocalTransform()), 1e-6f));
+    EXPECT_NEAR(Length(world.GetRow(0)), 1.0f, 1e-6f);
+    EXPECT_EQ(OpsAfterFaces(mesh),
+              (std::vector<std::string>{"setNumTVFaces 2", "RemoveDegenerateFaces",
+                                        "RemoveIllegalFaces", "AutoSmooth 0.5235988"}));
+}
+
+TEST_F(MeshTest, TheLastUVSetWinsAndFlippingNegatesV) {
+    for (bool flip : {true, false}) {
+        SCOPED_TRACE(flip ? "flip" : "no flip");
+        host::test::Reset();
+        auto quad = Shape("Quad");
+        auto data = CastBlock<NiTriShapeData>(quad->GetData());
+        data->SetUVSetCount(2);
+        data->SetUVSet(0, UVs({{9, 9}, {9, 9}, {9, 9}, {9, 9}}));
+        data->SetUVSet(1, UVs({{0.25f, 0.75f}, {0.5f, 0.5f}, {1, 0}, {0, 1}}));
+        auto root = Node("Scene Root", {quad});
+        NifImporter& importer = Importer();
+        importer.FlipUVTextures = flip;
+        importer.ImportShapeTree(root);
+        const Mesh& mesh = MeshNamed("Quad");
+        ASSERT_EQ(mesh.getNumTVerts(), 4);
+        EXPECT_EQ(mesh.tVerts[0], Point3(0.25f, flip ? -0.75f : 0.75f, 0));
+        EXPECT_EQ(mesh.tVerts[3], Point3(0, flip ? -1.0f : 1.0f, 0));
+    }
+}
+
+TEST_F(MeshTest, AShapeWithoutTextureCoordinatesGetsNoTextureFaces) {
+    auto root = Node("Scene Root", {Shape("Bare")});
+    Importer().ImportShapeTree(root);
+    const Mesh& mesh = MeshNamed("Bare");
+    EXPECT_EQ(mesh.getNumTVerts(), 0);
+    EXPECT_EQ(mesh.getNumFaces(), 2);
+    EXPECT_EQ(mesh.getNumTVFaces(), 0);
+    EXPECT_EQ(mesh.getNumVertCol(), 0);
+}
+
+TEST_F(MeshTest, ShapesComeFirstThenStripsThenChildNodes) {
+    auto s1 = Strips("S1", kQuad, {0, 1, 2, 3});
+    auto inner = Node("N1", {Shape("T3")});
+    auto root = Node("Scene Root", {s1, Shape("T1"), inner, Shape("T2")});
+    Importer().ImportShapeTree(root);
+    EXPECT_EQ(MeshNames(), (std::vector<std::string>{"T1", "T2", "S1", "T3"}));
+}
+
+TEST_F(MeshTest, StripsKeepIndicesAbove32767) {
+    std::vector<Float3> vertices(40000);
+    for (int i = 0; i < 40000; ++i)
+        vertices[i] = Float3(static_cast<float>(i), 0, 0);
+    auto root = Node("Scene Root", {Strips("Long", vertices, {0, 39999, 32768, 1})});
+    Importer().ImportShapeTree(root);
+    const Mesh& mesh = MeshNamed("Long");
+    ASSERT_EQ(mesh.getNumFaces(), 2);
+    EXPECT_EQ(mesh.faces[0].v[1], 39999u);
+    EXPECT_EQ(mesh.faces[0].v[2], 32768u);
+    // The second strip triangle turns the other way.
+    EXPECT_EQ(mesh.faces[1].v[0], 1u);
+    EXPECT_EQ(mesh.faces[1].v[1], 32768u);
+    EXPECT_EQ(mesh.faces[1].v[2], 39999u);
+}
+
+TEST_F(MeshTest, TheCleanUpsRunAfterTheFacesAsTheSettingsSay) {
+    struct Case {
+        bool degenerate, illegal, smooth;
+        std::vector<std::string> ops;
+        int faces;
+    } cases[] = {
+        {true,
+         true,
+         true,
+         {"RemoveDegenerateFaces", "RemoveIllegalFaces", "AutoSmooth 0.5235988"},
+         1},
+        {false, true, false, {"RemoveIllegalFaces"}, 2},
+        {true, false, false, {"RemoveDegenerateFaces"}, 2},
+        {false, false, false, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degenerate << c.illegal << c.smooth);
+        host::test::Reset();
+        // One good face, one with a repeated index and one past the vertices.
+        auto root =
+            Node("Scene Root",
+                 {Shape("S", kQuad, {Triangle(0, 1, 2), Triangle(1, 1, 2), Triangle(0, 2, 7)})});
+        NifImporter& importer = Importer();
+        importer.RemoveDegenerateFaces = c.degenerate;
+        importer.RemoveIllegalFaces = c.illegal;
+        importer.EnableAutoSmooth = c.smooth;
+        importer.ImportShapeTree(root);
+        const Mesh& mesh = MeshNamed("S");
+        std::vector<std::string> ops = OpsAfterFaces(mesh);
+        ASSERT_FALSE(ops.empty());
+        ops.erase(ops.begin()); // setNumTVFaces
+        EXPECT_EQ(ops, c.ops);
+        EXPECT_EQ(mesh.getNumFaces(), c.faces);
+    }
+}
+
+TEST_F(MeshTest, GeometryWithDataOfTheOtherKindIsLeftOut) {
+    BlockRef<NiTriStrips> strips(new NiTriStrips);
+    strips->SetName("Strips");
+    strips->SetData(Shape("x")->GetData());
+    BlockRef<NiTriShape> shape(new NiTriShape);
+    shape->SetName("Shape");
+    shape->SetData(Strips("y", kQuad, {0, 1, 2})->GetData());
+    auto root = Node("Scene Root", {strips, shape, Shape("Good")});
+    EXPECT_TRUE(Importer().ImportShapeTree(root));
+    EXPECT_EQ(host::test::FindNode("Strips"), nullptr);
+    EXPECT_EQ(host::test::FindNode("Shape"), nullptr);
+    EXPECT_NE(host::test::FindNode("Good"), nullptr);
+}
+
+TEST_F(MeshTest, MeshesSitAtTheirLocalPlacementUnderTheirParentsHostNode) {
+    NifImporter& importer = Importer();
+    INode* parent = importer.CreateHelper("Parent", Point3(10, 0, 0));
+    SetNodeTransform(parent, Point3(10, 0, 0), QFromAngAxis(1.5707964f, Point3(0, 0, 1)), 1.0f, 7,
+                     0);
+    auto shape = Shape("Shape");
+    shape->SetLocalTranslation(Float3(1, 2, 3));
+    auto strips = Strips("Strips", kQuad, {0, 1, 2, 3});
+    strips->SetLocalTranslation(Float3(0, 0, 4));
+    auto root = Node("Scene Root", {Node("Parent", {shape, strips})});
+    importer.ImportShapeTree(root);
+
+    const Matrix3 parentWorld = host::test::WorldTM(parent);
+    for (const auto& block : std::vector<BlockRef<NiTriBasedGeom>>{shape, strips}) {
+        SCOPED_TRACE(block->GetName());
+        INode* node = host::test::FindNode(block->GetName());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetParentNode(), parent);
+        const Matrix3 expected = ToHostMatrix(block->GetLocalTransform()) * parentWorld;
+        EXPECT_TRUE(host::test::WorldTM(node).Equals(expected, 1e-5f));
+    }
+}
+
+TEST_F(MeshTest, AFailingShapeEndsItsNodesWalkOnly) {
+    for (auto fault : {host::test::Fault::ThrowStd, host::test::Fault::ThrowOther}) {
+        host::test::Reset();
+        host::test::ThrowOnSetName("T2", fault);
+        auto failing = Node("A", {Shape("T1"), Shape("T2"), Strips("S1", kQuad, {0, 1, 2}),
+                                  Node("Below", {Shape("T4")})});
+        auto sibling = Node("B", {Shape("T5")});
+        auto root = Node("Scene Root", {failing, sibling});
+        EXPECT_TRUE(Importer().ImportShapeTree(root));
+        EXPECT_EQ(MeshNames(), (std::vector<std::string>{"T1", "", "T5"}));
+        EXPECT_TRUE(host::test::InScene(host::test::FindNode("T1")));
+        EXPECT_EQ(host::test::FindNode("T2"), nullptr);
+        EXPECT_FALSE(Importer().ImportShapeTree(failing));
+    }
+}
+
+TEST_F(MeshTest, EmptyAndCyclicTreesEnd) {
+    EXPECT_TRUE(Importer().ImportShapeTree(BlockRef<NiNode>()));
+    EXPECT_TRUE(Importer().ImportShapeTree(Node("Empty")));
+
+    // A node among its own descendants: each node is walked once.
+    auto a = Node("A", {Shape("InA")});
+    auto b = Node("B", {Shape("InB")});
+    a->AddChild(b);
+    b->AddChild(a);
+    EXPECT_TRUE(Importer().ImportShapeTree(a));
+    EXPECT_EQ(MeshNames(), (std::vector<std::string>{"InA", "InB"}));
+    // Broken again, so that the blocks are released.
+    a->SetSkinInfluence(false);
+    b->RemoveChild(a);
+}
+
+// A damaged file: normals for vertices the data does not hold. The file is
+// written by the library and then stripped of its vertex list.
+TEST_F(MeshTest, NormalsBeyondTheVerticesAreNotSet) {
+    auto shape = Shape("Damaged", {Float3(1111, 0, 0), Float3(2222, 0, 0), Float3(3333, 0, 0)},
+                       {Triangle(0, 1, 2)});
+    CastBlock<NiTriShapeData>(shape->GetData())
+        ->SetNormals({Float3(0, 0, 1), Float3(0, 0, 1), Float3(0, 0, 1)});
+    const std::string file = "C:\\Models\\damaged.nif";
+    MakeNif(file, Node("Scene Root", {shape}));
+
+    std::string bytes;
+    {
+        std::ifstream in(Native(file), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string vertices;
+    for (float x : {1111.0f, 2222.0f, 3333.0f}) {
+        float v[3] = {x, 0, 0};
+        vertices.append(reinterpret_cast<const char*>(v), sizeof v);
+    }
+    const std::string hasVertices("\x03\x00\x01\x00\x00\x00", 6);
+    const std::size_t at = bytes.find(hasVertices + vertices);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, hasVertices.size() + vertices.size(),
+                  std::string("\x03\x00\x00\x00\x00\x00", 6));
+    WriteFile(file, bytes);
+
+    NifImporter& importer = Importer(file);
+    EXPECT_TRUE(importer.ImportShapeTree(CastBlock<NiNode>(importer.Root)));
+    INode* node = host::test::FindNode("Damaged");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(host::test::MeshOf(node)->getNumVerts(), 0);
+    EXPECT_EQ(host::test::MeshOf(node)->getNumFaces(), 0);
+}
+
+} // namespace

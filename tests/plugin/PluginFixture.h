@@ -1,0 +1,100 @@
+// The common ground of the plug-in tests: a fresh host scene and Windows
+// stand-in, a temporary folder mapped to C:, the plug-in configuration folder
+// C:\Host\plugcfg, the plug-in's own process-wide state reset and its module
+// handle stored as the host's loader would.
+#pragma once
+
+#include "plugin/PluginState.h"
+#include "plugin/Velgrath.h"
+
+#include "blocks/scene/NiNode.h"
+#include "core/NifFile.h"
+#include "host/sdk.h"
+#include "host/testing.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+
+class PluginFixture : public ::testing::Test {
+protected:
+    static constexpr char ConfigFolder[] = "C:\\Host\\plugcfg";
+    static constexpr char SettingsFile[] = "C:\\Host\\plugcfg\\Corvanne.ini";
+
+    void SetUp() override {
+        win32::test::Reset();
+        host::test::Reset();
+        char pattern[] = "/tmp/velgrath-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        tempDir = pattern;
+        win32::test::MapDrive('C', tempDir.string());
+        std::filesystem::create_directories(tempDir / "Host" / "plugcfg");
+        host::test::SetDir(9, ConfigFolder);
+        ResetPluginState();
+        module = win32::test::RegisterModule("C:\\Host\\plugins\\Velgrath.dli");
+        win32::test::SetStringTable(module, PluginStringTable);
+        PluginDllMain(module, DLL_PROCESS_ATTACH, nullptr);
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(win32::test::Registry::OpenHandles(), 0);
+        EXPECT_EQ(win32::test::OpenFindHandles(), 0);
+        ResetPluginState();
+        win32::test::Reset();
+        host::test::Reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(tempDir, ignored);
+    }
+
+    std::string Native(const std::string& windowsPath) const {
+        return win32::NativePath(windowsPath);
+    }
+
+    // Writes the bytes, creating the folders on the way.
+    void WriteFile(const std::string& windowsPath, const std::string& bytes) const {
+        std::filesystem::path native = Native(windowsPath);
+        std::filesystem::create_directories(native.parent_path());
+        std::ofstream out(native, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good()) << windowsPath;
+    }
+    void MakeFolder(const std::string& windowsPath) const {
+        std::filesystem::create_directories(std::filesystem::path(Native(windowsPath)));
+    }
+
+    void WriteIni(const std::string& text) const { WriteFile(SettingsFile, text); }
+
+    // The block tree written by the library's own writer.
+    void MakeNif(const std::string& windowsPath, const Vornik::BlockRef<Vornik::NiObject>& root,
+                 Vornik::FileVersion version = 0x04000002) const {
+        std::filesystem::create_directories(
+            std::filesystem::path(Native(windowsPath)).parent_path());
+        Vornik::WriteModelFile(Native(windowsPath), root, version, 0);
+    }
+
+    static Vornik::BlockRef<Vornik::NiNode>
+    Node(const std::string& name,
+         std::initializer_list<Vornik::BlockRef<Vornik::NiAVObject>> children = {}) {
+        Vornik::BlockRef<Vornik::NiNode> node(new Vornik::NiNode);
+        node->SetName(name);
+        for (const auto& child : children)
+            node->AddChild(child);
+        return node;
+    }
+
+    // One import as the host runs it.
+    int Import(const std::string& windowsPath, BOOL suppressPrompts = TRUE) {
+        Velgrath importer;
+        ImpInterface imp;
+        return importer.DoImport(windowsPath.c_str(), &imp, GetCOREInterface(), suppressPrompts);
+    }
+
+    std::filesystem::path tempDir;
+    HMODULE module = nullptr;
+};

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Imports, through the stand-in host, every NIF file of a corpus that the
+# library reads and writes back exactly (corpus-check reports it as passing).
+# Each must import with result 1 and print its scene without crashing.
+#
+#   tests/plugin/host-corpus-check.sh BUILD_DIR CORPUS_DIR
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR CORPUS_DIR" >&2
+  exit 2
+fi
+build=$1
+corpus=$2
+host="$build/tools/velgrath-host"
+check="$build/tests/corpus-check"
+for program in "$host" "$check"; do
+  if [ ! -x "$program" ]; then
+    echo "host-corpus-check: $program is not built" >&2
+    exit 2
+  fi
+done
+if [ ! -d "$corpus" ]; then
+  echo "host-corpus-check: no corpus folder $corpus" >&2
+  exit 2
+fi
+
+# An empty configuration folder: every setting takes its default.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+
+imported=0
+skipped=0
+failed=0
+while IFS= read -r -d '' file; do
+  if ! "$check" --quiet "$file" 2>/dev/null | grep -q '^corpus: 1 pass'; then
+    skipped=$((skipped + 1))
+    continue
+  fi
+  output=$(timeout 300 "$host" --plugcfg "$config" "$file" 2>&1)
+  status=$?
+  # Status 0 is result 1; a crash shows as a status above 128.
+  if [ "$status" -ne 0 ] || ! grep -qx 'result: 1' <<<"$output"; then
+    failed=$((failed + 1))
+    echo "FAIL   $file (status $status)"
+    grep -m 3 -E '^(result|velgrath-host):' <<<"$output" | sed 's/^/         /'
+  else
+    imported=$((imported + 1))
+  fi
+done < <(find "$corpus" -type f -iname '*.nif' -print0 | sort -z)
+
+echo "host corpus: $imported imported, $failed failed, $skipped not read exactly by the library"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,202 @@
+// The stand-in host: loads the Velgrath plug-in module through its exports as
+// the host does, runs one import and prints the result and the scene.
+//
+//   velgrath-host [options] FILE
+//
+// Exit status: 0 for a successful import, 1 for a failed one, 2 for a usage
+// or loading error.
+#include "host/sdk.h"
+#include "host/testing.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
+
+#include <charconv>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifndef VELGRATH_DEFAULT_MODULE
+#define VELGRATH_DEFAULT_MODULE "Velgrath.dli"
+#endif
+
+namespace {
+
+constexpr ULONG ExpectedLibVersion = 0x1F401100;
+
+const char Usage[] =
+    "usage: velgrath-host [options] FILE\n"
+    "  --plugin PATH              the plug-in module (default: the built Velgrath.dli)\n"
+    "  --plugcfg DIR              the plug-in configuration folder (default: plugcfg\n"
+    "                             beside this program)\n"
+    "  --drive X=DIR              map drive X: to the folder DIR (repeatable; Z: is /)\n"
+    "  --registry FILE            load registry values from a .reg-style text\n"
+    "  --biped                    the host has its Biped module loaded\n"
+    "  --skeleton-dialog ANSWER   the skeleton dialog's answer: cancel, or a file path\n"
+    "                             (repeatable, one per dialog)\n"
+    "  --ticks-per-frame N        the host's ticks per frame (default 160)\n";
+
+int UsageError(const std::string& message) {
+    std::cerr << "velgrath-host: " << message << "\n" << Usage;
+    return 2;
+}
+
+int LoadError(const std::string& message) {
+    std::cerr << "velgrath-host: " << message << "\n";
+    return 2;
+}
+
+// The host's form of a path given on the command line, native or Windows.
+std::string HostPath(const std::string& path) {
+    char buffer[MAX_PATH] = {};
+    const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
+    return n > 0 && n < MAX_PATH ? std::string(buffer, n) : std::string();
+}
+
+std::string Text(const TCHAR* text) { return text ? text : "(none)"; }
+
+struct Options {
+    std::string plugin = VELGRATH_DEFAULT_MODULE;
+    std::string plugcfg;
+    std::vector<std::pair<char, std::string>> drives;
+    std::string registry;
+    bool biped = false;
+    std::vector<std::string> dialogAnswers;
+    int ticksPerFrame = 0;
+    std::string file;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << Usage;
+            return 0;
+        } else if (arg == "--plugin") {
+            if (!value(options.plugin)) return UsageError("--plugin needs a path");
+        } else if (arg == "--plugcfg") {
+            if (!value(options.plugcfg)) return UsageError("--plugcfg needs a folder");
+        } else if (arg == "--drive") {
+            if (!value(v) || v.size() < 3 || v[1] != '=' ||
+                !((v[0] >= 'A' && v[0] <= 'Z') || (v[0] >= 'a' && v[0] <= 'z')))
+                return UsageError("--drive needs X=DIR");
+            options.drives.emplace_back(v[0], v.substr(2));
+        } else if (arg == "--registry") {
+            if (!value(options.registry)) return UsageError("--registry needs a file");
+        } else if (arg == "--biped") {
+            options.biped = true;
+        } else if (arg == "--skeleton-dialog") {
+            if (!value(v)) return UsageError("--skeleton-dialog needs cancel or a path");
+            options.dialogAnswers.push_back(v);
+        } else if (arg == "--ticks-per-frame") {
+            int n = 0;
+            if (!value(v)) return UsageError("--ticks-per-frame needs a number");
+            auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (error != std::errc() || end != v.data() + v.size() || n <= 0)
+                return UsageError("--ticks-per-frame needs a positive number");
+            options.ticksPerFrame = n;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            return UsageError("unknown option " + arg);
+        } else if (options.file.empty()) {
+            options.file = arg;
+        } else {
+            return UsageError("only one file can be imported");
+        }
+    }
+    if (options.file.empty()) return UsageError("no file given");
+
+    // The ticks per frame must be set before the plug-in's globals read them.
+    if (options.ticksPerFrame > 0) host::test::SetTicksPerFrame(options.ticksPerFrame);
+    for (const auto& [letter, folder] : options.drives)
+        win32::test::MapDrive(letter, folder);
+    if (options.plugcfg.empty()) {
+        char program[MAX_PATH] = {};
+        const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
+        if (n > 0 && n < MAX_PATH && PathRemoveFileSpecA(program) &&
+            PathAppendA(program, "plugcfg"))
+            options.plugcfg = program;
+    }
+    const std::string plugcfg = HostPath(options.plugcfg);
+    if (plugcfg.empty()) return UsageError("the configuration folder has no host path");
+    host::test::SetDir(9, plugcfg);
+    if (!options.registry.empty()) {
+        std::string error;
+        if (!win32::test::Registry::LoadFile(options.registry, &error))
+            return UsageError("cannot load the registry file: " + error);
+    }
+    if (options.biped) host::LoadBipedModule();
+    for (const auto& answer : options.dialogAnswers) {
+        if (answer == "cancel")
+            win32::test::QueueOpenFileCancel();
+        else
+            win32::test::QueueOpenFileAnswer(answer);
+    }
+    const std::string file = HostPath(options.file);
+    if (file.empty()) return UsageError("the file has no host path: " + options.file);
+
+    HMODULE module = LoadLibraryA(options.plugin.c_str());
+    if (!module) return LoadError("cannot load the plug-in " + options.plugin);
+
+    using LibDescriptionProc = const TCHAR* (*)();
+    using LibNumberClassesProc = int (*)();
+    using LibClassDescProc = ClassDesc* (*)(int);
+    using LibVersionProc = ULONG (*)();
+    auto libDescription =
+        reinterpret_cast<LibDescriptionProc>(GetProcAddress(module, "LibDescription"));
+    auto libNumberClasses =
+        reinterpret_cast<LibNumberClassesProc>(GetProcAddress(module, "LibNumberClasses"));
+    auto libClassDesc = reinterpret_cast<LibClassDescProc>(GetProcAddress(module, "LibClassDesc"));
+    auto libVersion = reinterpret_cast<LibVersionProc>(GetProcAddress(module, "LibVersion"));
+    int status = 2;
+    if (!libDescription || !libNumberClasses || !libClassDesc || !libVersion) {
+        LoadError("the plug-in lacks one of the exports LibDescription, LibNumberClasses, "
+                  "LibClassDesc, LibVersion");
+    } else if (libVersion() != ExpectedLibVersion) {
+        LoadError("the plug-in was built for another host version");
+    } else if (libNumberClasses() < 1) {
+        LoadError("the plug-in offers no class");
+    } else if (ClassDesc* cd = libClassDesc(0);
+               !cd || cd->SuperClassID() != SCENE_IMPORT_CLASS_ID) {
+        LoadError("the plug-in's first class is no scene importer");
+    } else {
+        // The texts share one buffer in the plug-in: each is copied before the next.
+        const std::string description = Text(libDescription());
+        std::cout << "description: " << description << "\n";
+        const std::string className = Text(cd->ClassName());
+        std::cout << "class: " << className << "\n";
+        const std::string category = Text(cd->Category());
+        std::cout << "category: " << category << "\n";
+
+        auto* importer = static_cast<SceneImport*>(cd->Create(FALSE));
+        if (!importer) {
+            LoadError("the plug-in created no importer");
+        } else {
+            std::cout << "extensions:";
+            for (int i = 0; i < importer->ExtCount(); ++i)
+                std::cout << " " << Text(importer->Ext(i));
+            std::cout << "\n";
+            std::cout << "short description: " << Text(importer->ShortDesc()) << "\n";
+            std::cout.flush();
+
+            ImpInterface imp;
+            const int result = importer->DoImport(file.c_str(), &imp, GetCOREInterface(), TRUE);
+            std::cout << "result: " << result << "\n";
+            host::test::Dump(std::cout);
+            std::cout.flush();
+            delete importer;
+            status = result == 1 ? 0 : 1;
+        }
+    }
+    FreeLibrary(module);
+    return status;
+}
