@@ -12,6 +12,10 @@ void RegisterSceneEffectBlocks(BlockRegistrar& r);
 void RegisterGeometryBlocks(BlockRegistrar& r);
 void RegisterTextureBlocks(BlockRegistrar& r);
 void RegisterAnimationBlocks(BlockRegistrar& r);
+void RegisterAnimControllerBlocks(BlockRegistrar& r);
+void RegisterAnimSequenceBlocks(BlockRegistrar& r);
+void RegisterAnimPropertyBlocks(BlockRegistrar& r);
+void RegisterParticleSystemBlocks(BlockRegistrar& r);
 void RegisterParticleBlocks(BlockRegistrar& r);
 void RegisterCollisionBlocks(BlockRegistrar& r);
 
@@ -26,7 +30,11 @@ void RegisterBlockClasses(BlockRegistrar& r) {
     RegisterGeometryBlocks(r);
     RegisterTextureBlocks(r);
     RegisterAnimationBlocks(r);
+    RegisterAnimControllerBlocks(r);
+    RegisterAnimSequenceBlocks(r);
+    RegisterAnimPropertyBlocks(r);
     RegisterParticleBlocks(r);
+    RegisterParticleSystemBlocks(r);
     RegisterCollisionBlocks(r);
 }
 
