@@ -4,8 +4,11 @@
 
 #include "plugin/NifImporter.h"
 
+#include "blocks/scene/NiMaterialProperty.h"
 #include "blocks/scene/NiSkinData.h"
 #include "blocks/scene/NiSkinInstance.h"
+#include "blocks/scene/NiSourceTexture.h"
+#include "blocks/scene/NiTexturingProperty.h"
 #include "blocks/scene/NiTriShape.h"
 #include "blocks/scene/NiTriShapeData.h"
 
@@ -173,6 +176,55 @@ TEST_F(SkinTest, AMissingSkinInterfaceOrSkinDataLeavesTheSkinIncomplete) {
         EXPECT_EQ(skin.bones.size(), c.bones);
         EXPECT_EQ(skin.weights.size(), c.weighted);
         EXPECT_TRUE(host::test::InScene(Host("Body")));
+    }
+}
+
+// Each host object the import asks for may not be made: that piece is left
+// out and the rest of the shape still arrives.
+TEST_F(SkinTest, AHostObjectThatCannotBeMadeLeavesOnlyItsPieceOut) {
+    BlockRef<NiMaterialProperty> material(new NiMaterialProperty);
+    material->SetName("Skin");
+    shape->AddProperty(material);
+    BlockRef<NiSourceTexture> source(new NiSourceTexture);
+    source->SetExternalFile("body.dds", BlockRef<NiObject>());
+    BlockRef<NiTexturingProperty> textures(new NiTexturingProperty);
+    textures->SetTextureCount(1);
+    TextureBinding base;
+    base.source = source;
+    textures->SetTexture(0, base);
+    shape->AddProperty(textures);
+    Bind({arm})->SetBoneWeights(0, {SkinWeight{0, 1.0f}});
+
+    struct Case {
+        const char* operation;
+        bool mesh, material, map, skin;
+    } cases[] = {
+        {"ImpInterface::CreateNode", false, false, false, false},
+        {"CreateNewTriObject", false, false, false, false},
+        {"NewDefaultStdMat", true, false, false, true},
+        {"NewDefaultBitmapTex", true, true, false, true},
+        {"CreateDerivedObject", true, true, true, false},
+        {"CreateInstance", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        host::test::Reset();
+        MakeHostBones({"Arm"});
+        host::test::FailNext(c.operation);
+        EXPECT_TRUE(importer->ImportShapeTree(root));
+        INode* body = Host("Body");
+        ASSERT_EQ(body != nullptr, c.mesh);
+        if (!body) continue;
+        EXPECT_NE(host::test::MeshOf(body), nullptr);
+        StdMat2* m = host::test::MaterialOf(body);
+        EXPECT_EQ(m != nullptr, c.material);
+        if (m) {
+            EXPECT_EQ(m->GetSubTexmap(1) != nullptr, c.map);
+        }
+        EXPECT_EQ(host::test::SkinOf(body).has_value(), c.skin);
+        if (!c.skin) {
+            EXPECT_EQ(body->GetObjectRef()->SuperClassID(), GEOMOBJECT_CLASS_ID);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Imports, through the stand-in host, every NIF file of a corpus that the
-# library reads and writes back exactly (corpus-check reports it as passing).
+# library reads completely (vornik list reads it without an error).
 # Each must import with result 1 and print its scene without crashing.
 #
 #   tests/plugin/host-corpus-check.sh BUILD_DIR CORPUS_DIR
@@ -13,7 +13,7 @@ fi
 build=$1
 corpus=$2
 host="$build/tools/velgrath-host"
-check="$build/tests/corpus-check"
+check="$build/tools/vornik"
 for program in "$host" "$check"; do
   if [ ! -x "$program" ]; then
     echo "host-corpus-check: $program is not built" >&2
@@ -33,7 +33,7 @@ imported=0
 skipped=0
 failed=0
 while IFS= read -r -d '' file; do
-  if ! "$check" --quiet "$file" 2>/dev/null | grep -q '^corpus: 1 pass'; then
+  if ! "$check" list "$file" >/dev/null 2>&1; then
     skipped=$((skipped + 1))
     continue
   fi
@@ -49,5 +49,5 @@ while IFS= read -r -d '' file; do
   fi
 done < <(find "$corpus" -type f -iname '*.nif' -print0 | sort -z)
 
-echo "host corpus: $imported imported, $failed failed, $skipped not read exactly by the library"
+echo "host corpus: $imported imported, $failed failed, $skipped not read by the library"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,30 @@
+// Utilities over whole block trees: searching by class, indexing nodes by
+// name, copying a tree and merging trees.
+#pragma once
+
+#include "core/NiObject.h"
+
+#include <list>
+#include <map>
+#include <string>
+
+namespace Vornik {
+
+class NiNode;
+class NiAVObject;
+
+using NameMap = std::map<std::string, BlockRef<NiNode>>;
+
+// The first block of exactly that class in depth-first pre-order, or empty.
+BlockRef<NiObject> FindFirstOfType(const BlockRef<NiObject>& root, const ObjectType& type);
+// Every block of exactly that class, in pre-order; a block owned along two
+// paths is listed twice.
+std::list<BlockRef<NiObject>> FindAllOfType(const BlockRef<NiObject>& root, const ObjectType& type);
+// Adds the node and the nodes below it through child links; a name held by
+// several nodes names the one met last.
+void BuildNameMap(NameMap& index, const BlockRef<NiNode>& node);
+// A copy sharing no block with the tree, made through the writer and reader.
+BlockRef<NiObject> CloneTree(const BlockRef<NiObject>& root, FileVersion version, UserVersion user);
+void MergeNodeTrees(const BlockRef<NiNode>& target, const BlockRef<NiAVObject>& source);
+
+} // namespace Vornik
