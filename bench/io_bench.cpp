@@ -19,6 +19,7 @@ namespace {
 
 struct Corpus {
     std::vector<std::string> files; // bytes of every file that reads
+    std::vector<fs::path> paths;
     size_t bytes = 0;
     Corpus() {
         const char* dir = std::getenv("VORNIK_BENCH_DIR");
@@ -43,6 +44,7 @@ struct Corpus {
             }
             bytes += data.size();
             files.push_back(std::move(data));
+            paths.push_back(e.path());
         }
         std::cout.rdbuf(saved);
     }
@@ -63,6 +65,26 @@ void BM_LoadBytes(benchmark::State& state) {
         for (const auto& f : TheCorpus().files) {
             InStream in(f);
             benchmark::DoNotOptimize(in.Size());
+        }
+    Done(state);
+}
+
+// Loading the files from disk (the page cache, after the first pass).
+void BM_LoadFiles(benchmark::State& state) {
+    for (auto _ : state)
+        for (const auto& p : TheCorpus().paths) {
+            InStream in = InStream::FromFile(p.string());
+            benchmark::DoNotOptimize(in.Size());
+        }
+    Done(state);
+}
+
+void BM_ReadFiles(benchmark::State& state) {
+    for (auto _ : state)
+        for (const auto& p : TheCorpus().paths) {
+            InStream in = InStream::FromFile(p.string());
+            ObjectList blocks = ReadBlocksFromStream(in);
+            benchmark::DoNotOptimize(blocks.data());
         }
     Done(state);
 }
@@ -108,6 +130,8 @@ void BM_List(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List)->Unit(benchmark::kMillisecond);

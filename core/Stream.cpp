@@ -33,13 +33,9 @@ void InStream::Skip(size_t n) {
     pos_ += n;
 }
 
-void InStream::ReadBytes(void* out, size_t n) {
-    if (n > Remaining())
-        throw std::runtime_error("Unexpected end of data: " + std::to_string(n) +
-                                 " bytes needed at offset " + std::to_string(pos_) + ", " +
-                                 std::to_string(Remaining()) + " left.");
-    if (n) std::memcpy(out, data_.data() + pos_, n);
-    pos_ += n;
+void InStream::ShortRead(size_t n) const {
+    throw std::runtime_error("Unexpected end of data: " + std::to_string(n) + " bytes needed at offset " +
+                             std::to_string(pos_) + ", " + std::to_string(Remaining()) + " left.");
 }
 
 void InStream::CheckCount(uint64_t count, size_t minElementSize, const char* what) const {
@@ -52,20 +48,9 @@ void InStream::CheckCount(uint64_t count, size_t minElementSize, const char* wha
 }
 
 namespace {
-template <class T> T GetRaw(InStream& in) {
-    T v;
-    in.ReadBytes(&v, sizeof v); // the host is little-endian, as the format
-    return v;
-}
 template <class T> void PutRaw(T v, OutStream& out) { out.WriteBytes(&v, sizeof v); }
 } // namespace
 
-int32_t GetInt32(InStream& in) { return GetRaw<int32_t>(in); }
-uint32_t GetUInt32(InStream& in) { return GetRaw<uint32_t>(in); }
-uint16_t GetUInt16(InStream& in) { return GetRaw<uint16_t>(in); }
-int16_t GetInt16(InStream& in) { return GetRaw<int16_t>(in); }
-uint8_t GetByte(InStream& in) { return GetRaw<uint8_t>(in); }
-float GetFloat(InStream& in) { return GetRaw<float>(in); }
 
 std::string GetString(InStream& in) {
     uint32_t n = GetUInt32(in);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -37,13 +38,18 @@ public:
     void Seek(size_t pos);
     void Skip(size_t n);
     // Copies n bytes out; raises the short-read error when fewer are left.
-    void ReadBytes(void* out, size_t n);
+    void ReadBytes(void* out, size_t n) {
+        if (n > Remaining()) ShortRead(n);
+        if (n) std::memcpy(out, data_.data() + pos_, n);
+        pos_ += n;
+    }
     const std::string& Bytes() const { return data_; }
 
     // Refuses a count whose elements could not fit in the bytes left.
     void CheckCount(uint64_t count, size_t minElementSize, const char* what = nullptr) const;
 
 private:
+    [[noreturn]] void ShortRead(size_t n) const;
     std::string data_;
     size_t pos_ = 0;
 };
@@ -59,13 +65,20 @@ private:
     std::string data_;
 };
 
-// Primitive layer.
-int32_t GetInt32(InStream& in);
-uint32_t GetUInt32(InStream& in);
-uint16_t GetUInt16(InStream& in);
-int16_t GetInt16(InStream& in);
-uint8_t GetByte(InStream& in);
-float GetFloat(InStream& in);
+// Primitive layer. The host is little-endian, as the format.
+namespace detail {
+template <class T> inline T GetRaw(InStream& in) {
+    T v;
+    in.ReadBytes(&v, sizeof v);
+    return v;
+}
+} // namespace detail
+inline int32_t GetInt32(InStream& in) { return detail::GetRaw<int32_t>(in); }
+inline uint32_t GetUInt32(InStream& in) { return detail::GetRaw<uint32_t>(in); }
+inline uint16_t GetUInt16(InStream& in) { return detail::GetRaw<uint16_t>(in); }
+inline int16_t GetInt16(InStream& in) { return detail::GetRaw<int16_t>(in); }
+inline uint8_t GetByte(InStream& in) { return detail::GetRaw<uint8_t>(in); }
+inline float GetFloat(InStream& in) { return detail::GetRaw<float>(in); }
 std::string GetString(InStream& in);
 bool GetBool(InStream& in, FileVersion version);
 
