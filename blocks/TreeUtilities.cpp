@@ -1,8 +1,20 @@
 #include "blocks/TreeUtilities.h"
 
+#include "blocks/anim/NiControllerSequence.h"
+#include "blocks/anim/NiInterpolator.h"
+#include "blocks/anim/NiKeyframeController.h"
+#include "blocks/anim/NiKeyframeData.h"
+#include "blocks/anim/NiSequenceStreamHelper.h"
+#include "blocks/anim/NiSingleInterpolatorController.h"
+#include "blocks/anim/NiTextKeyExtraData.h"
+#include "blocks/anim/Palettes.h"
 #include "blocks/scene/NiAVObject.h"
+#include "blocks/scene/NiExtraData.h"
 #include "blocks/scene/NiNode.h"
+#include "blocks/scene/NiValueExtraData.h"
 #include "core/NifFile.h"
+
+#include <stdexcept>
 
 #include <set>
 #include <vector>
@@ -134,6 +146,126 @@ void MergeNodeTrees(const BlockRef<NiNode>& target, const BlockRef<NiAVObject>& 
     BuildNameMap(index, target);
     std::set<const NiObject*> merging;
     MergeInto(target, index, source, merging);
+}
+
+void MergeSequence(const BlockRef<NiNode>& target, const BlockRef<NiControllerSequence>& sequence,
+                   FileVersion version, UserVersion user) {
+    if (!target || !sequence) return;
+    NameMap index;
+    BuildNameMap(index, target);
+    if (BlockRef<NiTextKeyExtraData> keys = sequence->GetTextKeys()) {
+        BlockRef<NiExtraData> copy = CastBlock<NiExtraData>(keys->Clone(version, user).Get());
+        if (copy) target->AddExtraData(copy, 0x0A000100);
+    }
+    for (const ControlledBlock& record : sequence->GetControllerData()) {
+        std::string nodeName = record.nodeName, controllerType = record.controllerType;
+        if (record.stringPalette) {
+            // Only the low 16 bits of an offset count.
+            nodeName = record.stringPalette->GetSubStr(static_cast<int16_t>(record.nodeNameOffset & 0xFFFF));
+            controllerType =
+                record.stringPalette->GetSubStr(static_cast<int16_t>(record.controllerTypeOffset & 0xFFFF));
+        }
+        auto named = index.find(nodeName);
+        if (named == index.end() || !named->second) continue;
+        NiNode* node = named->second.Get();
+        if (record.controller) {
+            BlockRef<NiTimeController> copy =
+                CastBlock<NiTimeController>(CloneTree(record.controller, version, user).Get());
+            if (copy) node->AddController(copy);
+        } else if (record.interpolator) {
+            for (const auto& controller : node->GetControllers()) {
+                if (!controller || controller->TypeObject().Name() != controllerType) continue;
+                BlockRef<NiSingleInterpolatorController> single =
+                    CastBlock<NiSingleInterpolatorController>(controller.Get());
+                if (!single) continue;
+                BlockRef<NiInterpolator> copy =
+                    CastBlock<NiInterpolator>(CloneTree(record.interpolator, version, user).Get());
+                if (!copy) continue;
+                single->SetInterpolator(copy);
+                break;
+            }
+        }
+    }
+}
+
+void SplitKeyframes(const BlockRef<NiObject>& root, BlockRef<NiObject>& model, BlockRef<NiObject>& keyframes,
+                    bool gameFlag) {
+    BlockRef<NiTextKeyExtraData> textKeys =
+        CastBlock<NiTextKeyExtraData>(FindFirstOfType(root, TypeObjectOf<NiTextKeyExtraData>()).Get());
+    if (!textKeys) {
+        model = nullptr;
+        keyframes = nullptr;
+        return;
+    }
+    if (gameFlag) throw std::runtime_error("KF splitting for the requested game is not yet implemented.");
+    BlockRef<NiSequenceStreamHelper> helper(new NiSequenceStreamHelper);
+    BlockRef<NiTextKeyExtraData> keysCopy(new NiTextKeyExtraData);
+    keysCopy->SetKeys(textKeys->GetKeys());
+    helper->AddExtraData(keysCopy, 0x0A000100);
+
+    std::vector<std::pair<NiNode*, NiKeyframeController*>> animated;
+    for (const auto& block : FindAllOfType(root, TypeObjectOf<NiNode>())) {
+        NiNode* node = static_cast<NiNode*>(block.Get());
+        for (const auto& controller : node->GetControllers()) {
+            if (BlockRef<NiKeyframeController> kf = CastBlock<NiKeyframeController>(controller.Get())) {
+                animated.emplace_back(node, kf.Get());
+                break;
+            }
+        }
+    }
+    for (const auto& [node, source] : animated) {
+        BlockRef<NiStringExtraData> name(new NiStringExtraData);
+        name->SetData(node->GetName());
+        helper->AddExtraData(name, 0x0A000100);
+        BlockRef<NiKeyframeController> controller(new NiKeyframeController);
+        controller->SetFlags(source->GetFlags());
+        controller->SetFrequency(source->GetFrequency());
+        controller->SetPhase(source->GetPhase());
+        controller->SetStartTime(source->GetStartTime());
+        controller->SetStopTime(source->GetStopTime());
+        BlockRef<NiKeyframeData> data(new NiKeyframeData);
+        controller->SetData(data);
+        // A controller without data gets empty data of its own.
+        if (BlockRef<NiKeyframeData> from = source->GetData()) {
+            data->SetRotationType(from->GetRotationType());
+            data->SetTranslationType(from->GetTranslationType());
+            data->SetScaleType(from->GetScaleType());
+            data->SetQuaternionKeys(from->GetQuaternionKeys());
+            data->SetXRotationType(from->GetXRotationType());
+            data->SetXRotationKeys(from->GetXRotationKeys());
+            data->SetYRotationType(from->GetYRotationType());
+            data->SetYRotationKeys(from->GetYRotationKeys());
+            data->SetZRotationType(from->GetZRotationType());
+            data->SetZRotationKeys(from->GetZRotationKeys());
+            data->SetTranslationKeys(from->GetTranslationKeys());
+            data->SetScaleKeys(from->GetScaleKeys());
+        }
+        helper->AddController(controller);
+    }
+    model = root;
+    keyframes = helper;
+}
+
+void WriteModelFileWithOption(const std::string& fileName, const BlockRef<NiObject>& root, FileVersion version,
+                              int32_t option, bool gameFlag) {
+    if (option != 0) {
+        if (gameFlag) throw std::runtime_error("Not yet implemented.");
+        if (option != 1) throw std::runtime_error("Invalid export option.");
+    }
+    // The folder ends at the last separator of either kind; the extension is
+    // taken from the file name alone, so a dotted folder name cannot shorten it.
+    const size_t slash = fileName.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    std::string base = fileName.substr(folder.size());
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.resize(dot);
+    WriteModelFile(folder + base + ".nif", root, version, 0);
+    if (option != 1) return;
+    BlockRef<NiObject> model, keyframes;
+    SplitKeyframes(root, model, keyframes, false);
+    if (!model) return;
+    WriteModelFile(folder + "x" + base + ".nif", model, version, 0);
+    WriteModelFile(folder + "x" + base + ".kf", keyframes, version, 0);
 }
 
 } // namespace Vornik

@@ -12,6 +12,7 @@ namespace Vornik {
 
 class NiNode;
 class NiAVObject;
+class NiControllerSequence;
 
 using NameMap = std::map<std::string, BlockRef<NiNode>>;
 
@@ -26,5 +27,19 @@ void BuildNameMap(NameMap& index, const BlockRef<NiNode>& node);
 // A copy sharing no block with the tree, made through the writer and reader.
 BlockRef<NiObject> CloneTree(const BlockRef<NiObject>& root, FileVersion version, UserVersion user);
 void MergeNodeTrees(const BlockRef<NiNode>& target, const BlockRef<NiAVObject>& source);
+// Attaches copies of a sequence's controllers, interpolators and text keys to
+// the nodes of the target that the sequence names.
+void MergeSequence(const BlockRef<NiNode>& target, const BlockRef<NiControllerSequence>& sequence,
+                   FileVersion version, UserVersion user);
+
+// Keyframe split: when the tree holds text keys, `model` is the root and
+// `keyframes` a new stream-helper tree with copies of the text keys and of
+// every animated node's keyframe controller; both are empty otherwise.
+void SplitKeyframes(const BlockRef<NiObject>& root, BlockRef<NiObject>& model,
+                    BlockRef<NiObject>& keyframes, bool gameFlag);
+// The export front end: option 0 writes folder + base + ".nif"; option 1 also
+// writes the split as folder + "x" + base + ".nif" and ".kf".
+void WriteModelFileWithOption(const std::string& fileName, const BlockRef<NiObject>& root,
+                              FileVersion version, int32_t option, bool gameFlag);
 
 } // namespace Vornik

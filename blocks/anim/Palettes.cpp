@@ -1,5 +1,6 @@
 #include "blocks/anim/Palettes.h"
 
+#include "blocks/anim/RecordCount.h"
 #include "blocks/scene/NiAVObject.h"
 #include "core/BlockImpl.h"
 
@@ -7,9 +8,7 @@ namespace Vornik {
 
 template <class A> void NiStringPalette::Fields(A& a) { a.field("Palette", palette); }
 
-template <> struct ListingTraits<NiStringPalette> {
-    static constexpr bool parentVerbose = false;
-};
+template <> struct ListingTraits<NiStringPalette> { static constexpr bool parentVerbose = false; };
 VORNIK_BLOCK_IMPL(NiStringPalette)
 
 std::string NiStringPalette::GetSubStr(int16_t offset) const {
@@ -33,7 +32,8 @@ uint32_t NiStringPalette::AddSubStr(const std::string& text) {
 
 template <class A> void NiDefaultAVObjectPalette::Fields(A& a) {
     a.field("Unknown Int", unknownInt);
-    a.count("Num Objs", numObjs, objs);
+    // Each entry is at least an empty name and an index.
+    RecordCount(a, "Num Objs", numObjs, objs, 8);
     a.array("Objs", objs);
 }
 

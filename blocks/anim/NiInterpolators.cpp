@@ -1,0 +1,68 @@
+#include "blocks/anim/NiInterpolators.h"
+
+#include "blocks/scene/NiNode.h"
+#include "core/BlockImpl.h"
+
+namespace Vornik {
+
+// Subclasses in other units walk these field lists for their weak links.
+
+template <class A> void NiTransformInterpolator::Fields(A& a) {
+    a.field("Translation", translation);
+    a.field("Rotation", rotation);
+    a.field("Scale", scale);
+    a.only(V(10, 1, 0, 106), [&] { a.field("Unknown Bytes", unknownBytes); });
+    a.link("Data", data);
+}
+VORNIK_BLOCK_IMPL(NiTransformInterpolator)
+template void NiTransformInterpolator::Fields<WeakArchive>(WeakArchive&);
+
+template <class A> void NiFloatInterpolator::Fields(A& a) {
+    a.field("Float Value", floatValue);
+    a.link("Data", data);
+}
+VORNIK_BLOCK_IMPL(NiFloatInterpolator)
+template void NiFloatInterpolator::Fields<WeakArchive>(WeakArchive&);
+
+template <class A> void NiPoint3Interpolator::Fields(A& a) {
+    a.field("Point 3 Value", point3Value);
+    a.link("Data", data);
+}
+VORNIK_BLOCK_IMPL(NiPoint3Interpolator)
+template void NiPoint3Interpolator::Fields<WeakArchive>(WeakArchive&);
+
+template <class A> void NiBoolInterpolator::Fields(A& a) {
+    a.field("Bool Value", boolValue);
+    a.link("Data", data);
+}
+VORNIK_BLOCK_IMPL(NiBoolInterpolator)
+template void NiBoolInterpolator::Fields<WeakArchive>(WeakArchive&);
+
+template <class A> void NiBoolTimelineInterpolator::Fields(A& a) {
+    a.field("Bool Value", boolValue);
+    a.link("Data", data);
+}
+VORNIK_BLOCK_IMPL(NiBoolTimelineInterpolator)
+template void NiBoolTimelineInterpolator::Fields<WeakArchive>(WeakArchive&);
+
+NiLookAtInterpolator::NiLookAtInterpolator() = default;
+NiLookAtInterpolator::~NiLookAtInterpolator() = default;
+
+BlockRef<NiNode> NiLookAtInterpolator::GetLookAt() const { return lookAt; }
+void NiLookAtInterpolator::SetLookAt(const BlockRef<NiNode>& n) { lookAt = n; }
+
+template <class A> void NiLookAtInterpolator::Fields(A& a) {
+    a.field("Unknown Short", unknownShort);
+    a.link("Look At", lookAt);
+    a.field("Unknown Float", unknownFloat);
+    a.field("Translation", translation);
+    a.field("Rotation", rotation);
+    a.field("Scale", scale);
+    a.link("Unknown Link 1", unknownLink1);
+    a.link("Unknown Link 2", unknownLink2);
+    a.link("Unknown Link 3", unknownLink3);
+}
+VORNIK_BLOCK_IMPL(NiLookAtInterpolator)
+template void NiLookAtInterpolator::Fields<WeakArchive>(WeakArchive&);
+
+} // namespace Vornik

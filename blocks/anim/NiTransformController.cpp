@@ -1,0 +1,23 @@
+#include "blocks/anim/NiTransformController.h"
+
+#include "blocks/scene/NiNode.h"
+#include "core/BlockImpl.h"
+
+namespace Vornik {
+
+// Subclasses in other units walk these field lists for their weak links.
+
+template <class A> void NiTransformController::Fields(A&) {}
+
+VORNIK_BLOCK_IMPL(NiTransformController)
+template void NiTransformController::Fields<WeakArchive>(WeakArchive&);
+
+template <class A> void NiMultiTargetTransformController::Fields(A& a) {
+    a.count("Num Extra Targets", numExtraTargets, extraTargets);
+    a.array("Extra Targets", extraTargets);
+}
+
+VORNIK_BLOCK_IMPL(NiMultiTargetTransformController)
+template void NiMultiTargetTransformController::Fields<WeakArchive>(WeakArchive&);
+
+} // namespace Vornik
