@@ -71,7 +71,8 @@ struct BlockAccess {
     }
     template <class C> static void Weak(NiObject& block, WeakArchive& a) {
         C& self = static_cast<C&>(block);
-        if constexpr (!std::is_same_v<typename C::Parent, NiObject>) Weak<typename C::Parent>(block, a);
+        // Through the parent's own visitor, which its source file always emits.
+        if constexpr (!std::is_same_v<typename C::Parent, NiObject>) C::Parent::VisitWeakLinks(block, a);
         self.Fields(a);
         if constexpr (OwnVisitWeak<C>) self.VisitWeak(a);
     }

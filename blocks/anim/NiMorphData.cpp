@@ -35,8 +35,8 @@ uint64_t MinMorphSize(FileVersion v, uint32_t numVertices) {
 
 // The morph list is sized only once the vertex count is known, so that the
 // morphs a file announces are checked against what they would take.
-template <class A> void SizeMorphs(A& a, std::vector<Morph>& morphs, uint32_t numMorphs,
-                                   uint32_t numVertices) {
+template <class A>
+void SizeMorphs(A& a, std::vector<Morph>& morphs, uint32_t numMorphs, uint32_t numVertices) {
     if constexpr (std::is_same_v<A, ReadArchive>) {
         const uint64_t least = MinMorphSize(a.version, numVertices);
         const size_t element = static_cast<size_t>(
@@ -57,7 +57,8 @@ template <class A> void NiMorphData::Fields(A& a) {
     a.field("Unknown Byte", unknownByte);
     SizeMorphs(a, morphs, numMorphs, numVertices);
     a.indent([&] {
-        for (auto& m : morphs) m.Fields(a, numVertices);
+        for (auto& m : morphs)
+            m.Fields(a, numVertices);
     });
 }
 
@@ -83,13 +84,15 @@ NiMorphData::~NiMorphData() = default;
 
 void NiMorphData::SetVertexCount(uint32_t n) {
     numVertices = n;
-    for (auto& m : morphs) m.vectors.resize(n);
+    for (auto& m : morphs)
+        m.vectors.resize(n);
 }
 
 void NiMorphData::SetMorphCount(uint32_t n) {
     const size_t old = morphs.size();
     morphs.resize(n);
-    for (size_t i = old; i < morphs.size(); ++i) morphs[i].vectors.resize(numVertices);
+    for (size_t i = old; i < morphs.size(); ++i)
+        morphs[i].vectors.resize(numVertices);
 }
 
 const Morph& NiMorphData::At(uint32_t morph) const {

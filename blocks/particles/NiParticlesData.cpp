@@ -33,6 +33,12 @@ template <class A> void NiParticlesData::Fields(A& a) {
               a.field("Has Rotations", hasRotations);
               a.when(hasRotations, [&] { a.array("Rotations", rotations, VertexCountField()); });
           });
+    // Files of 20.0.0.4 end the particle data with two more bytes; what they
+    // mean is not known, so they are only carried.
+    a.since(V(20, 0, 0, 4), [&] {
+        a.field("Unknown Byte 1", unknownByte1);
+        a.field("Unknown Byte 2", unknownByte2);
+    });
 }
 
 template <class A> void NiParticleMeshesData::Fields(A& a) {

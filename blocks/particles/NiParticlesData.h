@@ -62,6 +62,8 @@ private:
     std::vector<float> unknownFloats;
     bool hasRotations = false;
     std::vector<Quaternion> rotations;
+    uint8_t unknownByte1 = 0;
+    uint8_t unknownByte2 = 0;
 };
 
 class NiParticleMeshesData : public NiParticlesData {

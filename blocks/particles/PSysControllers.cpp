@@ -5,9 +5,7 @@
 
 namespace Vornik {
 
-template <class A> void APSysCtlr::Fields(A& a) {
-    a.field("Modifier Name", modifierName);
-}
+template <class A> void APSysCtlr::Fields(A& a) { a.field("Modifier Name", modifierName); }
 VORNIK_BLOCK_IMPL(APSysCtlr)
 
 NiPSysEmitterCtlr::NiPSysEmitterCtlr() = default;

@@ -3,8 +3,8 @@
 // its key data, and two plain controllers.
 #pragma once
 
-#include "blocks/anim/NiTimeController.h"
 #include "blocks/anim/NiSingleInterpolatorController.h"
+#include "blocks/anim/NiTimeController.h"
 #include "core/Block.h"
 #include "core/Keys.h"
 

@@ -40,9 +40,7 @@ template <class A> void NiPSysCylinderEmitter::Fields(A& a) {
 }
 VORNIK_BLOCK_IMPL(NiPSysCylinderEmitter)
 
-template <class A> void NiPSysSphereEmitter::Fields(A& a) {
-    a.field("Radius", radius);
-}
+template <class A> void NiPSysSphereEmitter::Fields(A& a) { a.field("Radius", radius); }
 VORNIK_BLOCK_IMPL(NiPSysSphereEmitter)
 
 template <class A> void BSPSysArrayEmitter::Fields(A&) {}

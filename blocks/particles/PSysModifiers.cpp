@@ -62,16 +62,12 @@ VORNIK_BLOCK_IMPL(NiPSysBoundUpdateModifier)
 
 NiPSysColliderManager::NiPSysColliderManager() = default;
 NiPSysColliderManager::~NiPSysColliderManager() = default;
-template <class A> void NiPSysColliderManager::Fields(A& a) {
-    a.link("Collider", collider);
-}
+template <class A> void NiPSysColliderManager::Fields(A& a) { a.link("Collider", collider); }
 VORNIK_BLOCK_IMPL(NiPSysColliderManager)
 
 NiPSysColorModifier::NiPSysColorModifier() = default;
 NiPSysColorModifier::~NiPSysColorModifier() = default;
-template <class A> void NiPSysColorModifier::Fields(A& a) {
-    a.link("Data", data);
-}
+template <class A> void NiPSysColorModifier::Fields(A& a) { a.link("Data", data); }
 VORNIK_BLOCK_IMPL(NiPSysColorModifier)
 
 template <class A> void NiPSysDragModifier::Fields(A& a) {

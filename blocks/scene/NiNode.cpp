@@ -11,8 +11,27 @@
 namespace Vornik {
 
 template <class A> void NiNode::Fields(A& a) {
-    a.count("Num Children", numChildren, children);
-    a.array("Children", children);
+    if constexpr (std::is_same_v<A, WriteArchive>) {
+        if (!emptyChildSlots.empty()) {
+            std::vector<BlockRef<NiAVObject>> written;
+            written.reserve(children.size() + emptyChildSlots.size());
+            size_t next = 0;
+            for (uint32_t slot : emptyChildSlots) {
+                while (written.size() < slot && next < children.size()) written.push_back(children[next++]);
+                written.emplace_back();
+            }
+            while (next < children.size()) written.push_back(children[next++]);
+            uint32_t count = static_cast<uint32_t>(written.size());
+            a.count("Num Children", count, written);
+            a.array("Children", written);
+        } else {
+            a.count("Num Children", numChildren, children);
+            a.array("Children", children);
+        }
+    } else {
+        a.count("Num Children", numChildren, children);
+        a.array("Children", children);
+    }
     a.count("Num Effects", numEffects, effects);
     a.array("Effects", effects);
 }
@@ -22,6 +41,9 @@ VORNIK_BLOCK_IMPL(NiNode)
 template void NiNode::Fields<WeakArchive>(WeakArchive&);
 
 void NiNode::PostResolve(const ObjectList&, FileVersion, UserVersion) {
+    emptyChildSlots.clear();
+    for (uint32_t i = 0; i < children.size(); ++i)
+        if (!children[i]) emptyChildSlots.push_back(i);
     children.erase(std::remove(children.begin(), children.end(), nullptr), children.end());
     for (auto& child : children)
         child->SetParent(this);
@@ -64,6 +86,7 @@ void NiNode::AddChild(const BlockRef<NiAVObject>& child) {
                                  "the child of another NiNode.");
     child->SetParent(this);
     children.push_back(child);
+    emptyChildSlots.clear();
 }
 
 void NiNode::RemoveChild(const BlockRef<NiAVObject>& child) {
@@ -76,6 +99,7 @@ void NiNode::RemoveChild(const BlockRef<NiAVObject>& child) {
         throw std::runtime_error("You cannot remove a node child that is a skin influence.  "
                                  "Detatch the skin first.");
     children.erase(std::remove(children.begin(), children.end(), gone), children.end());
+    emptyChildSlots.clear();
     gone->SetParent(nullptr);
 }
 
@@ -83,6 +107,7 @@ void NiNode::ClearChildren() {
     for (auto& child : children)
         if (child) child->SetParent(nullptr);
     children.clear();
+    emptyChildSlots.clear();
 }
 
 void NiNode::AddEffect(const BlockRef<NiDynamicEffect>& effect) {

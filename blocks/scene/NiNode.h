@@ -47,6 +47,10 @@ private:
     std::vector<NiSkinInstance*> skins;
     uint32_t numChildren = 0;
     std::vector<BlockRef<NiAVObject>> children;
+    // Where the file held empty child links. The list never holds them, but
+    // until the children change they are written back in place, so that a
+    // file read and written again keeps its bytes.
+    std::vector<uint32_t> emptyChildSlots;
     uint32_t numEffects = 0;
     std::vector<BlockRef<NiDynamicEffect>> effects;
 };

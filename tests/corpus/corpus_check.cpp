@@ -81,6 +81,30 @@ std::string LineVersion(const std::string& bytes) {
     return at == std::string::npos ? "?" : line.substr(at + 8);
 }
 
+// Names the block whose written bytes hold the given offset.
+std::string BlockAt(const FileHeader& header, const ObjectList& blocks, size_t offset) {
+    try {
+        LinkMap links;
+        for (uint32_t i = 0; i < blocks.size(); ++i) links.emplace(blocks[i], i);
+        FileHeader h = header;
+        OutStream head;
+        h.Write(head);
+        size_t end = head.Tell();
+        for (size_t n = 0; n < blocks.size(); ++n) {
+            OutStream out;
+            blocks[n]->Write(out, links, header.version, header.userVersion);
+            const size_t prefix = header.version < 0x05000001   ? 4 + blocks[n]->TypeObject().Name().size()
+                                  : header.version <= 0x0A010000 ? 4
+                                                                 : 0;
+            end += prefix + out.Tell();
+            if (offset < end) return ", in block " + std::to_string(n) + " " + blocks[n]->TypeObject().Name();
+        }
+        return ", in the footer";
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
 Result CheckNif(const std::string& bytes) {
     Result r{Outcome::Fail, LineVersion(bytes), ""};
     try {
@@ -97,7 +121,8 @@ Result CheckNif(const std::string& bytes) {
             size_t i = 0;
             while (i < back.size() && i < bytes.size() && back[i] == bytes[i]) ++i;
             r.detail = "written back differs at byte " + std::to_string(i) + " (sizes " +
-                       std::to_string(bytes.size()) + " read, " + std::to_string(back.size()) + " written)";
+                       std::to_string(bytes.size()) + " read, " + std::to_string(back.size()) + " written)" +
+                       BlockAt(header, blocks, i);
         }
     } catch (const std::exception& e) {
         const std::string what = e.what();

@@ -14,7 +14,7 @@ namespace {
 
 // 0-2 nodes, 3 and 5 shapes, 4 a skin instance.
 ObjectList Scene() {
-    return {CreateBlock("NiNode"), CreateBlock("NiNode"),         CreateBlock("NiNode"),
+    return {CreateBlock("NiNode"),     CreateBlock("NiNode"),         CreateBlock("NiNode"),
             CreateBlock("NiTriShape"), CreateBlock("NiSkinInstance"), CreateBlock("NiTriShape")};
 }
 
@@ -40,8 +40,8 @@ TEST(BoneLODController, RoundTripsAndOwnsItsGroupsInFileOrder) {
     for (FileVersion v : {V(4, 0, 0, 2), V(10, 1, 0, 0), V(20, 0, 0, 5)}) {
         SCOPED_TRACE(testing::Message() << std::hex << v);
         ObjectList objects = Scene();
-        auto bs = RoundTrip("NiBSBoneLODController", NodeGroupBytes(), v, objects,
-                            kControllerLinks + 3);
+        auto bs =
+            RoundTrip("NiBSBoneLODController", NodeGroupBytes(), v, objects, kControllerLinks + 3);
         ASSERT_TRUE(bs);
         EXPECT_TRUE(CastBlock<ABoneLODController>(bs));
         EXPECT_EQ(Pointers(bs->OwnedLinks()),
@@ -88,25 +88,38 @@ TEST(BoneLODController, ListingShowsEveryGroupWithoutHeadings) {
     full.append(ShapeGroupBytes());
     auto lod = RoundTrip("NiBoneLODController", full, v, objects, kControllerLinks + 9);
     ASSERT_TRUE(lod);
-    const std::string expected =
-        ControllerListing(objects[0].Get()) +
-        "  Unknown Int 1:  77\n"
-        "  Num Node Groups:  2\n"
-        "  Unknown Int 2:  88\n"
-        "    Num Nodes:  3\n"
-        "      Nodes[0]:  " + objects[0]->IdText() + "\n"
-        "      Nodes[1]:  " + objects[1]->IdText() + "\n"
-        "      Nodes[2]:  " + objects[2]->IdText() + "\n"
-        "    Num Nodes:  0\n"
-        "  Num Shape Groups:  1\n"
-        "    Num Link Pairs:  2\n"
-        "      Shape:  " + objects[3]->IdText() + "\n"
-        "      Skin Instance:  " + objects[4]->IdText() + "\n"
-        "      Shape:  " + objects[5]->IdText() + "\n"
-        "      Skin Instance:  NULL\n"
-        "  Num Shape Groups 2:  2\n"
-        "    Shape Groups 2[0]:  " + objects[5]->IdText() + "\n"
-        "    Shape Groups 2[1]:  NULL\n";
+    const std::string expected = ControllerListing(objects[0].Get()) +
+                                 "  Unknown Int 1:  77\n"
+                                 "  Num Node Groups:  2\n"
+                                 "  Unknown Int 2:  88\n"
+                                 "    Num Nodes:  3\n"
+                                 "      Nodes[0]:  " +
+                                 objects[0]->IdText() +
+                                 "\n"
+                                 "      Nodes[1]:  " +
+                                 objects[1]->IdText() +
+                                 "\n"
+                                 "      Nodes[2]:  " +
+                                 objects[2]->IdText() +
+                                 "\n"
+                                 "    Num Nodes:  0\n"
+                                 "  Num Shape Groups:  1\n"
+                                 "    Num Link Pairs:  2\n"
+                                 "      Shape:  " +
+                                 objects[3]->IdText() +
+                                 "\n"
+                                 "      Skin Instance:  " +
+                                 objects[4]->IdText() +
+                                 "\n"
+                                 "      Shape:  " +
+                                 objects[5]->IdText() +
+                                 "\n"
+                                 "      Skin Instance:  NULL\n"
+                                 "  Num Shape Groups 2:  2\n"
+                                 "    Shape Groups 2[0]:  " +
+                                 objects[5]->IdText() +
+                                 "\n"
+                                 "    Shape Groups 2[1]:  NULL\n";
     EXPECT_EQ(lod->AsText(false), expected);
 }
 
@@ -115,7 +128,8 @@ TEST(BoneLODController, EachNodeGroupIsCutAfterTwentyOneNodesUnlessVerbose) {
     Bytes b = ControllerBytes(kNone, kNone);
     b.u32(0).u32(2).u32(0);
     b.u32(25);
-    for (int i = 0; i < 25; ++i) b.u32(kNone);
+    for (int i = 0; i < 25; ++i)
+        b.u32(kNone);
     b.u32(1).u32(kNone);
     for (const char* name : {"NiBSBoneLODController", "NiBoneLODController"}) {
         SCOPED_TRACE(name);
@@ -125,22 +139,24 @@ TEST(BoneLODController, EachNodeGroupIsCutAfterTwentyOneNodesUnlessVerbose) {
         ASSERT_TRUE(block);
         for (bool verbose : {false, true}) {
             const std::string text = block->AsText(verbose);
-            EXPECT_EQ(text.find("      Nodes[20]:  NULL\n") != std::string::npos, true);
+            EXPECT_NE(text.find("      Nodes[20]:  NULL\n"), std::string::npos);
             EXPECT_EQ(text.find("Nodes[21]") != std::string::npos, verbose);
             EXPECT_EQ(text.find("      Nodes[24]:  NULL\n") != std::string::npos, verbose);
-            const std::string cut = "      Nodes[20]:  NULL\n<Data Truncated. Use verbose mode to "
-                                    "see complete listing.>\n    Num Nodes:  1\n      Nodes[0]:  NULL\n";
+            const std::string cut =
+                "      Nodes[20]:  NULL\n<Data Truncated. Use verbose mode to "
+                "see complete listing.>\n    Num Nodes:  1\n      Nodes[0]:  NULL\n";
             EXPECT_EQ(text.find(cut) != std::string::npos, !verbose);
         }
     }
 }
 
-TEST(BoneLODController, WriteAndListingRefreshTheCounts) {
+TEST(BoneLODController, ACloneKeepsTheGroupsWithEmptyLinks) {
     const FileVersion v = V(20, 0, 0, 5);
     ObjectList objects = Scene();
-    auto bs = RoundTrip("NiBSBoneLODController", NodeGroupBytes(), v, objects, kControllerLinks + 3);
+    auto bs =
+        RoundTrip("NiBSBoneLODController", NodeGroupBytes(), v, objects, kControllerLinks + 3);
     ASSERT_TRUE(bs);
-    // A copy made at another version keeps the groups' shapes with empty links.
+    // The copy keeps the group sizes; its links are never resolved.
     auto copy = bs->Clone(v, 0);
     EXPECT_EQ(copy->OwnedLinks().size(), 0u);
     const std::string written = Written(*copy, v);

@@ -36,8 +36,8 @@ Bytes MorpherBytes(FileVersion v, size_t& links, uint32_t data = 1, uint32_t int
 }
 
 TEST(MorphController, RoundTripsAtEachLayout) {
-    for (FileVersion v : {V(4, 2, 2, 0), V(10, 1, 0, 0), V(10, 1, 0, 106), V(10, 2, 0, 0),
-                          V(20, 0, 0, 5)}) {
+    for (FileVersion v :
+         {V(4, 2, 2, 0), V(10, 1, 0, 0), V(10, 1, 0, 106), V(10, 2, 0, 0), V(20, 0, 0, 5)}) {
         SCOPED_TRACE(testing::Message() << std::hex << v);
         ObjectList objects = Scene();
         size_t links = 0;
@@ -81,10 +81,14 @@ TEST(MorphController, SetInterpolatorsAndTheListing) {
     const std::string expected = ControllerListing(objects[0].Get()) +
                                  "  Unknown:  258\n"
                                  "  Unknown 2:  0\n"
-                                 "  Data:  " + objects[1]->IdText() + "\n"
+                                 "  Data:  " +
+                                 objects[1]->IdText() +
+                                 "\n"
                                  "  Unknown Byte:  8\n"
                                  "  Num Interpolators:  1\n"
-                                 "    Interpolators[0]:  " + objects[3]->IdText() + "\n"
+                                 "    Interpolators[0]:  " +
+                                 objects[3]->IdText() +
+                                 "\n"
                                  "  Num Unknown Ints:  2\n"
                                  "    Unknown Ints[0]:  11\n"
                                  "    Unknown Ints[1]:  12\n";

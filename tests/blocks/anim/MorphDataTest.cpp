@@ -30,14 +30,15 @@ Bytes MorphDataBytes(FileVersion v) {
             }
         }
         if (v == V(10, 1, 0, 106)) b.u32(40 + m);
-        for (int i = 0; i < 6; ++i) b.f32(float(m * 10 + i));
+        for (int i = 0; i < 6; ++i)
+            b.f32(float(m * 10 + i));
     }
     return b;
 }
 
 TEST(MorphData, RoundTripsAtEachLayout) {
-    for (FileVersion v : {V(4, 2, 2, 0), V(10, 0, 1, 2), V(10, 1, 0, 0), V(10, 1, 0, 106),
-                          V(20, 0, 0, 4)}) {
+    for (FileVersion v :
+         {V(4, 2, 2, 0), V(10, 0, 1, 2), V(10, 1, 0, 0), V(10, 1, 0, 106), V(20, 0, 0, 4)}) {
         SCOPED_TRACE(testing::Message() << std::hex << v);
         auto block = CastBlock<NiMorphData>(RoundTrip("NiMorphData", MorphDataBytes(v), v, {}, 0));
         ASSERT_TRUE(block);
@@ -60,9 +61,9 @@ TEST(MorphData, CountsBeyondTheBytesLeftAreRefused) {
         FileVersion v;
         uint32_t morphs, vertices;
     } cases[] = {
-        {V(20, 0, 0, 4), 100000, 1000},     // the vectors could not be there
-        {V(10, 1, 0, 0), 0xFFFFFFFFu, 0},   // empty morphs, but not that many
-        {V(4, 2, 2, 0), 2, 0x40000000u},    // 12 GB of vectors, counted without overflow
+        {V(20, 0, 0, 4), 100000, 1000},   // the vectors could not be there
+        {V(10, 1, 0, 0), 0xFFFFFFFFu, 0}, // empty morphs, but not that many
+        {V(4, 2, 2, 0), 2, 0x40000000u},  // 12 GB of vectors, counted without overflow
     };
     for (const auto& c : cases) {
         Bytes b;
@@ -111,7 +112,8 @@ TEST(MorphData, SettersKeepEveryMorphAtTheVertexCount) {
     data.SetMorphCount(1);
     Bytes expected;
     expected.u32(1).u32(3).u8(0).str("");
-    for (int i = 0; i < 9; ++i) expected.f32(i == 6 ? 7.0f : 0.0f);
+    for (int i = 0; i < 9; ++i)
+        expected.f32(i == 6 ? 7.0f : 0.0f);
     EXPECT_EQ(Written(data, V(20, 0, 0, 5)), expected.str());
 }
 
@@ -143,7 +145,8 @@ TEST(MorphData, ListingOfAMorph) {
 
     data.SetVertexCount(22);
     const std::string cut = data.AsText(false);
-    EXPECT_NE(cut.find("      Vectors[20]:  (     0,     0,     0)\n<Data Truncated."), std::string::npos);
+    EXPECT_NE(cut.find("      Vectors[20]:  (     0,     0,     0)\n<Data Truncated."),
+              std::string::npos);
     EXPECT_EQ(data.AsText(true).find("<Data Truncated."), std::string::npos);
 }
 

@@ -20,13 +20,26 @@ using namespace PropertyControllerTest;
 namespace {
 
 enum : uint32_t {
-    kTarget, kFloatData, kPosData, kVisData, kUVData, kTexture, kFloatInterp, kPointInterp, kNode
+    kTarget,
+    kFloatData,
+    kPosData,
+    kVisData,
+    kUVData,
+    kTexture,
+    kFloatInterp,
+    kPointInterp,
+    kNode
 };
 
 ObjectList Scene() {
-    return {CreateBlock("NiNode"),       CreateBlock("NiFloatData"),      CreateBlock("NiPosData"),
-            CreateBlock("NiVisData"),    CreateBlock("NiUVData"),         CreateBlock("NiSourceTexture"),
-            CreateBlock("NiFloatInterpolator"), CreateBlock("NiPoint3Interpolator"),
+    return {CreateBlock("NiNode"),
+            CreateBlock("NiFloatData"),
+            CreateBlock("NiPosData"),
+            CreateBlock("NiVisData"),
+            CreateBlock("NiUVData"),
+            CreateBlock("NiSourceTexture"),
+            CreateBlock("NiFloatInterpolator"),
+            CreateBlock("NiPoint3Interpolator"),
             CreateBlock("NiNode")};
 }
 
@@ -81,7 +94,11 @@ struct ClassLayout {
          Interpolator(o, v);
          if (v <= V(10, 1, 0, 0)) o.link(kVisData);
      }},
-    {"NiUVController", [](Own& o, FileVersion) { o.b.u16(9); o.link(kUVData); }},
+    {"NiUVController",
+     [](Own& o, FileVersion) {
+         o.b.u16(9);
+         o.link(kUVData);
+     }},
     {"NiFloatExtraDataController",
      [](Own& o, FileVersion v) {
          if (v >= V(20, 0, 0, 4)) {
@@ -166,8 +183,8 @@ TEST(PropertyController, LightColorShortMovesBetweenItsTwoPlaces) {
     ObjectList objects = Scene();
     Bytes old = ControllerBytes(kNone, kTarget);
     old.u16(77).u32(kPosData);
-    auto color = RoundTrip("NiLightColorController", old, V(10, 1, 0, 0), objects,
-                           kControllerLinks + 1);
+    auto color =
+        RoundTrip("NiLightColorController", old, V(10, 1, 0, 0), objects, kControllerLinks + 1);
     ASSERT_TRUE(color);
     Bytes newer = ControllerBytes(kNone, kTarget);
     newer.u32(kNone).u16(77);
@@ -187,7 +204,8 @@ TEST(PropertyController, LinksOfTheWrongClassFailTheResolve) {
     } cases[] = {
         {"NiAlphaController", V(10, 1, 0, 0), [](Bytes& b) { b.u32(kPosData); }},
         {"NiVisController", V(4, 2, 2, 0), [](Bytes& b) { b.u32(kFloatData); }},
-        {"NiFlipController", V(20, 0, 0, 5), [](Bytes& b) { b.u32(kNone).u32(0).u32(1).u32(kNode); }},
+        {"NiFlipController", V(20, 0, 0, 5),
+         [](Bytes& b) { b.u32(kNone).u32(0).u32(1).u32(kNode); }},
         {"NiUVController", V(20, 0, 0, 5), [](Bytes& b) { b.u16(0).u32(kFloatData); }},
         {"NiLightColorController", V(20, 0, 0, 5), [](Bytes& b) { b.u32(kFloatInterp).u16(0); }},
         {"NiLightDimmerController", V(20, 0, 0, 5), [](Bytes& b) { b.u32(kFloatData); }},
@@ -209,20 +227,25 @@ TEST(PropertyController, FlipListingShowsEveryFieldAndCutsTheSources) {
     ObjectList objects = Scene();
     Bytes b = ControllerBytes(kNone, kTarget);
     b.u32(kFloatInterp).u32(3).u32(30);
-    for (int i = 0; i < 30; ++i) b.u32(i == 0 ? kTexture : kNone);
+    for (int i = 0; i < 30; ++i)
+        b.u32(i == 0 ? kTexture : kNone);
     auto flip = RoundTrip("NiFlipController", b, V(10, 2, 0, 0), objects, kControllerLinks + 31);
     ASSERT_TRUE(flip);
     std::string expected = ControllerListing(objects[kTarget].Get()) +
-                           "  Interpolator:  " + objects[kFloatInterp]->IdText() + "\n"
+                           "  Interpolator:  " + objects[kFloatInterp]->IdText() +
+                           "\n"
                            "  Texture Slot:  3\n"
                            "  Unknown Int 2:  0\n"
                            "  Delta:  0\n"
                            "  Num Sources:  30\n"
-                           "    Sources[0]:  " + objects[kTexture]->IdText() + "\n";
-    for (int i = 1; i <= 20; ++i) expected += "    Sources[" + std::to_string(i) + "]:  NULL\n";
+                           "    Sources[0]:  " +
+                           objects[kTexture]->IdText() + "\n";
+    for (int i = 1; i <= 20; ++i)
+        expected += "    Sources[" + std::to_string(i) + "]:  NULL\n";
     EXPECT_EQ(flip->AsText(false),
               expected + "<Data Truncated. Use verbose mode to see complete listing.>\n");
-    for (int i = 21; i < 30; ++i) expected += "    Sources[" + std::to_string(i) + "]:  NULL\n";
+    for (int i = 21; i < 30; ++i)
+        expected += "    Sources[" + std::to_string(i) + "]:  NULL\n";
     EXPECT_EQ(flip->AsText(true), expected);
 }
 

@@ -31,9 +31,11 @@ inline std::string ControllerListing(const void* target) {
            Addr(target) + "\n";
 }
 
-inline std::vector<Vornik::NiObject*> Pointers(const std::list<Vornik::BlockRef<Vornik::NiObject>>& l) {
+inline std::vector<Vornik::NiObject*>
+Pointers(const std::list<Vornik::BlockRef<Vornik::NiObject>>& l) {
     std::vector<Vornik::NiObject*> out;
-    for (const auto& r : l) out.push_back(r.Get());
+    for (const auto& r : l)
+        out.push_back(r.Get());
     return out;
 }
 

@@ -50,10 +50,14 @@ TEST(PSysCtlr, FieldlessControllersRoundTripAtEachLayout) {
         const char* name;
         bool apsys; // a single-interpolator controller with a modifier name
     } cases[] = {
-        {"NiPSysEmitterDeclinationCtlr", true}, {"NiPSysEmitterDeclinationVarCtlr", true},
-        {"NiPSysEmitterInitialRadiusCtlr", true}, {"NiPSysEmitterLifeSpanCtlr", true},
-        {"NiPSysEmitterSpeedCtlr", true},       {"NiPSysGravityStrengthCtlr", true},
-        {"NiPSysModifierActiveCtlr", true},     {"NiPSysResetOnLoopCtlr", false},
+        {"NiPSysEmitterDeclinationCtlr", true},
+        {"NiPSysEmitterDeclinationVarCtlr", true},
+        {"NiPSysEmitterInitialRadiusCtlr", true},
+        {"NiPSysEmitterLifeSpanCtlr", true},
+        {"NiPSysEmitterSpeedCtlr", true},
+        {"NiPSysGravityStrengthCtlr", true},
+        {"NiPSysModifierActiveCtlr", true},
+        {"NiPSysResetOnLoopCtlr", false},
         {"NiPSysUpdateCtlr", false},
     };
     for (const auto& c : cases) {
@@ -97,10 +101,10 @@ TEST(PSysCtlr, EmitterControllerLinksFollowTheVersion) {
                   visibility ? objects[2].Get() : nullptr);
         // Both links are listed in every version, "Data" first.
         const std::string text = ctlr->AsText(false);
-        const std::string tail =
-            "  Modifier Name:  Emitter\n  Data:  " +
-            (data ? objects[1]->IdText() : std::string("NULL")) + "\n  Visibility Interpolator:  " +
-            (visibility ? objects[2]->IdText() : std::string("NULL")) + "\n";
+        const std::string tail = "  Modifier Name:  Emitter\n  Data:  " +
+                                 (data ? objects[1]->IdText() : std::string("NULL")) +
+                                 "\n  Visibility Interpolator:  " +
+                                 (visibility ? objects[2]->IdText() : std::string("NULL")) + "\n";
         ASSERT_GE(text.size(), tail.size());
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     }
@@ -229,17 +233,22 @@ TEST(PSysCtlr, EmitterControllerListing) {
     ObjectList objects = LinkTargets();
     auto block = RoundTrip("NiPSysEmitterCtlr", b, v, objects, links + 1);
     ASSERT_TRUE(block);
-    EXPECT_EQ(block->AsText(false), "  Next Controller:  " + objects[3]->IdText() + "\n"
-                                    "  Flags:  8\n"
-                                    "  Frequency:  1\n"
-                                    "  Phase:  0.5\n"
-                                    "  Start Time:  0.25\n"
-                                    "  Stop Time:  2\n"
-                                    "  Target:  " + Addr(objects[0].Get()) + "\n"
-                                    "  Interpolator:  NULL\n"
-                                    "  Modifier Name:  Emitter\n"
-                                    "  Data:  " + objects[1]->IdText() + "\n"
-                                    "  Visibility Interpolator:  NULL\n");
+    EXPECT_EQ(block->AsText(false), "  Next Controller:  " + objects[3]->IdText() +
+                                        "\n"
+                                        "  Flags:  8\n"
+                                        "  Frequency:  1\n"
+                                        "  Phase:  0.5\n"
+                                        "  Start Time:  0.25\n"
+                                        "  Stop Time:  2\n"
+                                        "  Target:  " +
+                                        Addr(objects[0].Get()) +
+                                        "\n"
+                                        "  Interpolator:  NULL\n"
+                                        "  Modifier Name:  Emitter\n"
+                                        "  Data:  " +
+                                        objects[1]->IdText() +
+                                        "\n"
+                                        "  Visibility Interpolator:  NULL\n");
 }
 
 TEST(PSysCtlr, ClassTree) {

@@ -92,9 +92,9 @@ TEST(PSysEmitter, MeshEmitterRoundTripsAtEachLayout) {
             auto block = RoundTrip("NiPSysMeshEmitter", b, v, objects, 1 + meshes);
             ASSERT_TRUE(block);
             EXPECT_FALSE(CastBlock<NiPSysVolumeEmitter>(block));
-            EXPECT_EQ(Owned(*block), meshes ? (std::vector<NiObject*>{objects[2].Get(),
-                                                                      objects[0].Get()})
-                                            : std::vector<NiObject*>{});
+            EXPECT_EQ(Owned(*block),
+                      meshes ? (std::vector<NiObject*>{objects[2].Get(), objects[0].Get()})
+                             : std::vector<NiObject*>{});
         }
     }
 }
@@ -132,8 +132,8 @@ TEST(PSysEmitter, LinksOfTheWrongClassAreRefused) {
         std::vector<uint32_t> own;
         size_t after;
     } cases[] = {
-        {"NiPSysSphereEmitter", {0}, 4},          // a particle system is no node
-        {"NiPSysMeshEmitter", {2, 1}, 20},        // the second mesh is a node
+        {"NiPSysSphereEmitter", {0}, 4},   // a particle system is no node
+        {"NiPSysMeshEmitter", {2, 1}, 20}, // the second mesh is a node
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,23 +161,27 @@ TEST(PSysEmitter, BoxListing) {
     ASSERT_TRUE(block);
     EXPECT_EQ(block->AsText(false), "  Name:  Emitter\n"
                                     "  Order:  1\n"
-                                    "  Target:  " + Addr(objects[0].Get()) + "\n"
-                                    "  Active:  1\n"
-                                    "  Speed:  1\n"
-                                    "  Speed Variation:  2\n"
-                                    "  Declination:  3\n"
-                                    "  Declination Variation:  4\n"
-                                    "  Planar Angle:  5\n"
-                                    "  Planar Angle Variation:  6\n"
-                                    "  Initial Color:  {R:  0.25 G:   0.5 B:  0.75 A:     1}\n"
-                                    "  Initial Radius:  7\n"
-                                    "  Radius Variation:  8\n"
-                                    "  Life Span:  9\n"
-                                    "  Life Span Variation:  10\n"
-                                    "  Emitter Object:  " + Addr(nullptr) + "\n"
-                                    "  Width:  11\n"
-                                    "  Height:  12\n"
-                                    "  Depth:  13\n");
+                                    "  Target:  " +
+                                        Addr(objects[0].Get()) +
+                                        "\n"
+                                        "  Active:  1\n"
+                                        "  Speed:  1\n"
+                                        "  Speed Variation:  2\n"
+                                        "  Declination:  3\n"
+                                        "  Declination Variation:  4\n"
+                                        "  Planar Angle:  5\n"
+                                        "  Planar Angle Variation:  6\n"
+                                        "  Initial Color:  {R:  0.25 G:   0.5 B:  0.75 A:     1}\n"
+                                        "  Initial Radius:  7\n"
+                                        "  Radius Variation:  8\n"
+                                        "  Life Span:  9\n"
+                                        "  Life Span Variation:  10\n"
+                                        "  Emitter Object:  " +
+                                        Addr(nullptr) +
+                                        "\n"
+                                        "  Width:  11\n"
+                                        "  Height:  12\n"
+                                        "  Depth:  13\n");
 }
 
 TEST(PSysEmitter, MeshEmitterListing) {
@@ -190,7 +194,9 @@ TEST(PSysEmitter, MeshEmitterListing) {
     const std::string text = block->AsText(false);
     const std::string own = "  Life Span Variation:  10\n"
                             "  Num Emitter Meshes:  2\n"
-                            "    Emitter Meshes[0]:  " + objects[2]->IdText() + "\n"
+                            "    Emitter Meshes[0]:  " +
+                            objects[2]->IdText() +
+                            "\n"
                             "    Emitter Meshes[1]:  NULL\n"
                             "  Initial Velocity Type:  7\n"
                             "  Emission Type:  8\n"
@@ -202,8 +208,9 @@ TEST(PSysEmitter, MeshEmitterListing) {
 
 TEST(PSysEmitter, ANewEmitterListsAZeroColour) {
     auto block = CreateBlock("NiPSysSphereEmitter");
-    EXPECT_NE(block->AsText(false).find("  Initial Color:  {R:     0 G:     0 B:     0 A:     0}\n"),
-              std::string::npos);
+    EXPECT_NE(
+        block->AsText(false).find("  Initial Color:  {R:     0 G:     0 B:     0 A:     0}\n"),
+        std::string::npos);
 }
 
 TEST(PSysEmitter, ClassTree) {
@@ -212,8 +219,8 @@ TEST(PSysEmitter, ClassTree) {
     EXPECT_EQ(NiPSysEmitter::TYPE.Parent(), &NiPSysModifier::TYPE);
     EXPECT_EQ(NiPSysVolumeEmitter::TYPE.Parent(), &NiPSysEmitter::TYPE);
     EXPECT_EQ(NiPSysMeshEmitter::TYPE.Parent(), &NiPSysEmitter::TYPE);
-    for (const char* name : {"NiPSysBoxEmitter", "NiPSysCylinderEmitter", "NiPSysSphereEmitter",
-                             "BSPSysArrayEmitter"})
+    for (const char* name :
+         {"NiPSysBoxEmitter", "NiPSysCylinderEmitter", "NiPSysSphereEmitter", "BSPSysArrayEmitter"})
         EXPECT_EQ(CreateBlock(name)->TypeObject().Parent(), &NiPSysVolumeEmitter::TYPE) << name;
 }
 

@@ -46,19 +46,22 @@ const std::vector<ModCase>& ModCases() {
          [](Bytes& b, FileVersion) {
              b.u16(2).f32(0.5f).u16(3).u16(9).f32(1.5f).f32(2.5f).f32(4).f32(0.25f);
          },
-         0, {}},
+         0,
+         {}},
         {"BSParentVelocityModifier", [](Bytes& b, FileVersion) { b.f32(7.5f); }, 0, {}},
         {"NiPSysAgeDeathModifier",
          [](Bytes& b, FileVersion v) {
              Bool(b, v, true);
              b.u32(2);
          },
-         1, {2}},
+         1,
+         {2}},
         {"NiPSysBombModifier",
          [](Bytes& b, FileVersion) {
              b.u32(1).u32(10).u32(11).f32(1).f32(2).f32(3).u32(12).u32(13);
          },
-         1, {}},
+         1,
+         {}},
         {"NiPSysBoundUpdateModifier", [](Bytes& b, FileVersion) { b.u16(17); }, 0, {}},
         {"NiPSysColliderManager", [](Bytes& b, FileVersion) { b.u32(4); }, 1, {4}},
         {"NiPSysColorModifier", [](Bytes& b, FileVersion) { b.u32(3); }, 1, {3}},
@@ -67,17 +70,23 @@ const std::vector<ModCase>& ModCases() {
              b.u32(6); // any block will do as parent
              F3(b, 0, 0, 1).f32(0.5f).f32(2).f32(3);
          },
-         1, {}},
+         1,
+         {}},
         {"NiPSysGravityModifier",
          [](Bytes& b, FileVersion) {
              b.u32(1);
              F3(b, 0, -1, 0).f32(0.1f).f32(9.8f).u32(1).f32(0.2f).f32(0.3f);
          },
-         1, {}},
+         1,
+         {}},
         {"NiPSysGrowFadeModifier",
-         [](Bytes& b, FileVersion) { b.f32(0.5f).u16(1).f32(0.75f).u16(2); }, 0, {}},
+         [](Bytes& b, FileVersion) { b.f32(0.5f).u16(1).f32(0.75f).u16(2); },
+         0,
+         {}},
         {"NiPSysMeshUpdateModifier",
-         [](Bytes& b, FileVersion) { b.u32(2).u32(1).u32(kNone); }, 2, {1}},
+         [](Bytes& b, FileVersion) { b.u32(2).u32(1).u32(kNone); },
+         2,
+         {1}},
         {"NiPSysPositionModifier", [](Bytes&, FileVersion) {}, 0, {}},
         {"NiPSysRotationModifier",
          [](Bytes& b, FileVersion v) {
@@ -89,7 +98,8 @@ const std::vector<ModCase>& ModCases() {
              Bool(b, v, true);
              F3(b, 0, 1, 0);
          },
-         0, {}},
+         0,
+         {}},
     };
     return cases;
 }
@@ -205,13 +215,13 @@ TEST(PSysModifier, LinksOfTheWrongClassAreRefused) {
         std::vector<uint32_t> own; // link indices of the own part, zero-padded below
         size_t ownBytes;
     } cases[] = {
-        {"NiPSysPositionModifier", 1, {}, 0},           // a node as target
-        {"NiPSysAgeDeathModifier", 0, {4}, 0},          // a collider as spawn modifier
-        {"NiPSysColliderManager", 0, {2}, 0},           // a modifier as collider
-        {"NiPSysColorModifier", 0, {1}, 0},             // a node as colour data
-        {"NiPSysGravityModifier", 0, {6}, 12 + 20},     // a shape as gravity object
-        {"NiPSysMeshUpdateModifier", 0, {1, 6}, 0},     // the second mesh is a shape
-        {"NiPSysBombModifier", 0, {77}, 28},            // past the end of the list
+        {"NiPSysPositionModifier", 1, {}, 0},       // a node as target
+        {"NiPSysAgeDeathModifier", 0, {4}, 0},      // a collider as spawn modifier
+        {"NiPSysColliderManager", 0, {2}, 0},       // a modifier as collider
+        {"NiPSysColorModifier", 0, {1}, 0},         // a node as colour data
+        {"NiPSysGravityModifier", 0, {6}, 12 + 20}, // a shape as gravity object
+        {"NiPSysMeshUpdateModifier", 0, {1, 6}, 0}, // the second mesh is a shape
+        {"NiPSysBombModifier", 0, {77}, 28},        // past the end of the list
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,40 +267,47 @@ TEST(PSysModifier, RotationListingOfAnOlderFileShowsEveryField) {
     ASSERT_TRUE(block);
     EXPECT_EQ(block->AsText(false), "  Name:  Mod\n"
                                     "  Order:  3\n"
-                                    "  Target:  " + Addr(objects[0].Get()) + "\n"
-                                    "  Active:  1\n"
-                                    "  Initial Rotation Speed:  1.5\n"
-                                    "  Initial Rotation Speed Variation:  0\n"
-                                    "  Initial Rotation Angle:  0\n"
-                                    "  Initial Rotation Angle Variation:  0\n"
-                                    "  Random Rot Speed Sign:  0\n"
-                                    "  Random Initial Axis:  1\n"
-                                    "  Initial Axis:  (     0,     1,     0)\n");
+                                    "  Target:  " +
+                                        Addr(objects[0].Get()) +
+                                        "\n"
+                                        "  Active:  1\n"
+                                        "  Initial Rotation Speed:  1.5\n"
+                                        "  Initial Rotation Speed Variation:  0\n"
+                                        "  Initial Rotation Angle:  0\n"
+                                        "  Initial Rotation Angle Variation:  0\n"
+                                        "  Random Rot Speed Sign:  0\n"
+                                        "  Random Initial Axis:  1\n"
+                                        "  Initial Axis:  (     0,     1,     0)\n");
 }
 
 TEST(PSysModifier, DefaultListings) {
     auto gravity = CreateBlock("NiPSysGravityModifier");
     EXPECT_EQ(gravity->AsText(false), "  Name:  \n"
                                       "  Order:  0\n"
-                                      "  Target:  " + Addr(nullptr) + "\n"
-                                      "  Active:  0\n"
-                                      "  Gravity Object:  " + Addr(nullptr) + "\n"
-                                      "  Gravity Axis:  (     0,     0,     0)\n"
-                                      "  Decay:  0\n"
-                                      "  Strength:  0\n"
-                                      "  Force Type:  0\n"
-                                      "  Turbulence:  0\n"
-                                      "  Turbulence Scale:  1\n");
+                                      "  Target:  " +
+                                          Addr(nullptr) +
+                                          "\n"
+                                          "  Active:  0\n"
+                                          "  Gravity Object:  " +
+                                          Addr(nullptr) +
+                                          "\n"
+                                          "  Gravity Axis:  (     0,     0,     0)\n"
+                                          "  Decay:  0\n"
+                                          "  Strength:  0\n"
+                                          "  Force Type:  0\n"
+                                          "  Turbulence:  0\n"
+                                          "  Turbulence Scale:  1\n");
     auto bomb = CreateBlock("NiPSysBombModifier");
     const std::string header = CreateBlock("NiPSysPositionModifier")->AsText(false);
-    EXPECT_EQ(bomb->AsText(false), header + "  Unknown Link:  " + Addr(nullptr) + "\n"
-                                            "    Unknown Ints 1[0]:  0\n"
-                                            "    Unknown Ints 1[1]:  0\n"
-                                            "    Unknown Floats[0]:  0\n"
-                                            "    Unknown Floats[1]:  0\n"
-                                            "    Unknown Floats[2]:  0\n"
-                                            "    Unknown Ints 2[0]:  0\n"
-                                            "    Unknown Ints 2[1]:  0\n");
+    EXPECT_EQ(bomb->AsText(false), header + "  Unknown Link:  " + Addr(nullptr) +
+                                       "\n"
+                                       "    Unknown Ints 1[0]:  0\n"
+                                       "    Unknown Ints 1[1]:  0\n"
+                                       "    Unknown Floats[0]:  0\n"
+                                       "    Unknown Floats[1]:  0\n"
+                                       "    Unknown Floats[2]:  0\n"
+                                       "    Unknown Ints 2[0]:  0\n"
+                                       "    Unknown Ints 2[1]:  0\n");
 }
 
 TEST(PSysModifier, ListingShowsOwningLinksByIdAndWeakOnesByAddress) {
@@ -302,11 +319,15 @@ TEST(PSysModifier, ListingShowsOwningLinksByIdAndWeakOnesByAddress) {
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->AsText(false), "  Name:  Mod\n"
                                    "  Order:  3\n"
-                                   "  Target:  " + Addr(objects[5].Get()) + "\n"
-                                   "  Active:  1\n"
-                                   "  Num Meshes:  2\n"
-                                   "    Meshes[0]:  " + objects[1]->IdText() + "\n"
-                                   "    Meshes[1]:  NULL\n");
+                                   "  Target:  " +
+                                       Addr(objects[5].Get()) +
+                                       "\n"
+                                       "  Active:  1\n"
+                                       "  Num Meshes:  2\n"
+                                       "    Meshes[0]:  " +
+                                       objects[1]->IdText() +
+                                       "\n"
+                                       "    Meshes[1]:  NULL\n");
 
     Bytes c;
     c.f32(0.5f);
@@ -320,14 +341,20 @@ TEST(PSysModifier, ListingShowsOwningLinksByIdAndWeakOnesByAddress) {
     EXPECT_EQ(collider->AsText(false), "  Bounce:  0.5\n"
                                        "  Spawn on Collide:  1\n"
                                        "  Die on Collide:  0\n"
-                                       "  Spawn Modifier:  " + objects[2]->IdText() + "\n"
-                                       "  Parent:  " + Addr(objects[0].Get()) + "\n"
-                                       "  Unknown Link?:  NULL\n"
-                                       "  Collider Object:  " + objects[1]->IdText() + "\n"
-                                       "  Width:  3\n"
-                                       "  Height:  4\n"
-                                       "  X Axis:  (     1,     0,     0)\n"
-                                       "  Y Axis:  (     0,     1,     0)\n");
+                                       "  Spawn Modifier:  " +
+                                           objects[2]->IdText() +
+                                           "\n"
+                                           "  Parent:  " +
+                                           Addr(objects[0].Get()) +
+                                           "\n"
+                                           "  Unknown Link?:  NULL\n"
+                                           "  Collider Object:  " +
+                                           objects[1]->IdText() +
+                                           "\n"
+                                           "  Width:  3\n"
+                                           "  Height:  4\n"
+                                           "  X Axis:  (     1,     0,     0)\n"
+                                           "  Y Axis:  (     0,     1,     0)\n");
 }
 
 TEST(PSysModifier, ClassTreeAndRegistry) {

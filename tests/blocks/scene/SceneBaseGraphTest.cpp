@@ -109,7 +109,7 @@ TEST(SceneBaseGraph, PropertyByExactType) {
     EXPECT_TRUE(n.GetProperties().empty());
 }
 
-TEST(SceneBaseGraph, EmptyChildrenAreDroppedAndTheCountFollowsOnWrite) {
+TEST(SceneBaseGraph, EmptyChildrenAreDroppedButWrittenBackUntilTheChildrenChange) {
     const FileVersion v = V(20, 0, 0, 5);
     ObjectList objects{BlockRef<NiObject>(new NiNode), CreateBlock("NiNode"),
                        CreateBlock("NiNode")};
@@ -122,6 +122,12 @@ TEST(SceneBaseGraph, EmptyChildrenAreDroppedAndTheCountFollowsOnWrite) {
     node.ResolveLinks(objects, links, v, 0);
     ASSERT_EQ(node.GetChildren().size(), 2u);
     EXPECT_EQ(node.GetEffects().size(), 1u); // an empty effect entry stays
+    EXPECT_EQ(Written(node, v, objects), b.str()); // the file's own bytes
+    EXPECT_NE(node.AsText(false).find("  Num Children:  2\n"), std::string::npos);
+    // Once the children change, the count follows the list.
+    auto kids = node.GetChildren();
+    node.ClearChildren();
+    for (const auto& kid : kids) node.AddChild(kid);
     Bytes expected;
     PutNet(expected, v, Net());
     PutAv(expected, v, Av());
