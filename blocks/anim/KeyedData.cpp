@@ -4,7 +4,8 @@
 
 namespace Vornik {
 
-// Subclasses in other units walk these field lists for their weak links.
+// The WeakArchive instantiations let subclasses in other units walk these
+// field lists for their weak links.
 
 template <class A> void NiFloatData::Fields(A& a) { Track(a, data); }
 VORNIK_BLOCK_IMPL(NiFloatData)
@@ -25,7 +26,8 @@ template void NiBoolData::Fields<WeakArchive>(WeakArchive&);
 // The four tracks carry no heading line of their own, only one more level.
 template <class A> void NiUVData::Fields(A& a) {
     a.indent([&] {
-        for (auto& track : tracks) Track(a, track);
+        for (auto& track : tracks)
+            Track(a, track);
     });
 }
 VORNIK_BLOCK_IMPL(NiUVData)

@@ -4,7 +4,8 @@
 
 namespace Vornik {
 
-// Subclasses in other units walk these field lists for their weak links.
+// The WeakArchive instantiations let subclasses in other units walk these
+// field lists for their weak links.
 
 template <class A> void NiKeyframeController::Fields(A& a) { a.link("Data", data); }
 

@@ -4,20 +4,21 @@
 
 namespace Vornik {
 
-// Subclasses in other units walk these field lists for their weak links.
+// The WeakArchive instantiations let subclasses in other units walk these
+// field lists for their weak links.
 
 // "Num Rotation Keys" is a plain field: it is written and listed as stored,
 // and only sizes the quaternion keys when they are read.
 template <class A> void NiKeyframeData::Fields(A& a) {
     a.field("Num Rotation Keys", numRotationKeys);
     a.when(numRotationKeys != 0, [&] { a.field("Rotation Type", rotationType); });
-    a.when(rotationType != KeyType::XYZ_ROTATION_KEY, [&] {
-        a.keys("Quaternion Keys", quaternionKeys, numRotationKeys, rotationType);
-    });
+    a.when(rotationType != KeyType::XYZ_ROTATION_KEY,
+           [&] { a.keys("Quaternion Keys", quaternionKeys, numRotationKeys, rotationType); });
     a.when(rotationType == KeyType::XYZ_ROTATION_KEY, [&] {
         a.until(V(10, 1, 0, 0), [&] { a.field("Unknown Float", unknownFloat); });
         a.indent([&] {
-            for (auto& track : xyzRotations) Track(a, track);
+            for (auto& track : xyzRotations)
+                Track(a, track);
         });
     });
     Track(a, translations);

@@ -75,8 +75,9 @@ NiTriBasedGeomData::~NiTriBasedGeomData() = default;
 void NiTriBasedGeomData::RefreshGeometryCounts() {
     if (!vertices.empty()) numVertices = static_cast<uint16_t>(vertices.size());
     numUVSets = static_cast<uint16_t>(uvSets.size());
-    // The whole byte: bits 6 and 7 of a read value are not kept.
-    numUVSets2 = static_cast<uint8_t>(uvSets.size());
+    // Only the low six bits count the sets; bits 6 and 7 read from a file are
+    // kept, so that writing a block back does not lose them.
+    numUVSets2 = static_cast<uint8_t>((numUVSets2 & 0xC0) | (uvSets.size() & 0x3F));
 }
 
 std::vector<Triangle> NiTriBasedGeomData::GetTriangles() const { return {}; }

@@ -30,9 +30,12 @@ const char* const kCastError = "Link could not be cast to required type during f
 enum : uint32_t { kTargetNode, kNextCtlr, kInterp, kKfData, kTfData, kOtherNode, kCount };
 
 ObjectList Objects() {
-    return {CreateBlock("NiNode"),         CreateBlock("NiTransformController"),
-            CreateBlock("NiTransformInterpolator"), CreateBlock("NiKeyframeData"),
-            CreateBlock("NiTransformData"), CreateBlock("NiNode")};
+    return {CreateBlock("NiNode"),
+            CreateBlock("NiTransformController"),
+            CreateBlock("NiTransformInterpolator"),
+            CreateBlock("NiKeyframeData"),
+            CreateBlock("NiTransformData"),
+            CreateBlock("NiNode")};
 }
 
 // Distinct timing values, so that a field read one place off shows.
@@ -151,20 +154,22 @@ TEST(ControllerBlocks, ListingsOfLinksAndExtraTargets) {
                              "  Stop Time:  7.5\n"
                              "  Target:  " +
                              Addr(objects[kTargetNode].Get()) + "\n";
-    EXPECT_EQ(multi->AsText(false), head + "  Num Extra Targets:  2\n"
-                                           "    Extra Targets[0]:  " +
+    EXPECT_EQ(multi->AsText(false), head +
+                                        "  Num Extra Targets:  2\n"
+                                        "    Extra Targets[0]:  " +
                                         Addr(objects[kOtherNode].Get()) +
                                         "\n"
                                         "    Extra Targets[1]:  " +
                                         Addr(objects[kTargetNode].Get()) + "\n");
 
-    auto empty = RoundTrip("NiMultiTargetTransformController", Header(kNextCtlr, kTargetNode).u16(0),
-                           V(20, 0, 0, 5), objects, 2);
+    auto empty = RoundTrip("NiMultiTargetTransformController",
+                           Header(kNextCtlr, kTargetNode).u16(0), V(20, 0, 0, 5), objects, 2);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->AsText(false), head + "  Num Extra Targets:  0\n");
 
-    auto bs = RoundTrip("BSKeyframeController", Header(kNextCtlr, kTargetNode).u32(kNone).u32(kKfData),
-                        V(20, 0, 0, 5), objects, 4);
+    auto bs =
+        RoundTrip("BSKeyframeController", Header(kNextCtlr, kTargetNode).u32(kNone).u32(kKfData),
+                  V(20, 0, 0, 5), objects, 4);
     ASSERT_TRUE(bs);
     EXPECT_EQ(bs->AsText(false),
               head + "  Data:  NULL\n  Data 2:  " + objects[kKfData]->IdText() + "\n");
@@ -186,8 +191,10 @@ TEST(ControllerBlocks, LinksOfTheWrongClassAreRefused) {
         // data is an interpolator
         {"BSKeyframeController", V(10, 2, 0, 0), Header(kNone, kNone).u32(kNone).u32(kInterp)},
         // an extra target that is a controller, and one past the block list
-        {"NiMultiTargetTransformController", V(10, 2, 0, 0), Header(kNone, kNone).u16(1).u32(kNextCtlr)},
-        {"NiMultiTargetTransformController", V(10, 2, 0, 0), Header(kNone, kNone).u16(1).u32(kCount)},
+        {"NiMultiTargetTransformController", V(10, 2, 0, 0),
+         Header(kNone, kNone).u16(1).u32(kNextCtlr)},
+        {"NiMultiTargetTransformController", V(10, 2, 0, 0),
+         Header(kNone, kNone).u16(1).u32(kCount)},
     };
     const ObjectList objects = Objects();
     for (const auto& c : cases) {
@@ -282,14 +289,27 @@ TEST(ControllerBlocks, ControllersNeverKeepTheirTargetAlive) {
 namespace {
 
 TEST(ControllerBlocks, ClassesOfTheFamilyStandInTheClassTree) {
-    const char* names[] = {"NiSingleInterpolatorController", "NiKeyframeController",
-                           "BSKeyframeController", "NiTransformController",
-                           "NiMultiTargetTransformController", "AKeyedData", "NiKeyframeData",
-                           "NiTransformData", "NiFloatData", "NiPosData", "NiColorData",
-                           "NiBoolData", "NiUVData", "NiVisData", "NiInterpolator",
-                           "NiTransformInterpolator", "NiFloatInterpolator",
-                           "NiPoint3Interpolator", "NiBoolInterpolator",
-                           "NiBoolTimelineInterpolator", "NiLookAtInterpolator"};
+    const char* names[] = {"NiSingleInterpolatorController",
+                           "NiKeyframeController",
+                           "BSKeyframeController",
+                           "NiTransformController",
+                           "NiMultiTargetTransformController",
+                           "AKeyedData",
+                           "NiKeyframeData",
+                           "NiTransformData",
+                           "NiFloatData",
+                           "NiPosData",
+                           "NiColorData",
+                           "NiBoolData",
+                           "NiUVData",
+                           "NiVisData",
+                           "NiInterpolator",
+                           "NiTransformInterpolator",
+                           "NiFloatInterpolator",
+                           "NiPoint3Interpolator",
+                           "NiBoolInterpolator",
+                           "NiBoolTimelineInterpolator",
+                           "NiLookAtInterpolator"};
     const auto& built = Vornik::BlockRegistry::Instance().BuiltTypes();
     for (const char* name : names) {
         SCOPED_TRACE(name);

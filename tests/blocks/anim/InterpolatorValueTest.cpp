@@ -107,7 +107,7 @@ TEST(InterpolatorValue, RoundTripPerClassAndLayout) {
              for (auto& r : owned)
                  got.push_back(r.Get());
              EXPECT_EQ(got, (std::vector<NiObject*>{o[kNode].Get(), o[kP3Interp].Get(),
-                                                     o[kFInterp].Get()}));
+                                                    o[kFInterp].Get()}));
          }},
     };
     const ObjectList objects = Objects();
@@ -180,13 +180,8 @@ TEST(InterpolatorValue, DataLinksMustNameTheirOwnDataClass) {
         {"NiBoolInterpolator", Bytes().u8(0).u32(kFloatData)},
         {"NiBoolTimelineInterpolator", Bytes().u8(0).u32(kTfData)},
         // the second float interpolator link names a point interpolator
-        {"NiLookAtInterpolator", Bytes()
-                                     .u16(0)
-                                     .u32(kNone)
-                                     .zeros(36)
-                                     .u32(kNone)
-                                     .u32(kP3Interp)
-                                     .u32(kNone)},
+        {"NiLookAtInterpolator",
+         Bytes().u16(0).u32(kNone).zeros(36).u32(kNone).u32(kP3Interp).u32(kNone)},
     };
     const ObjectList objects = Objects();
     for (const auto& c : cases) {

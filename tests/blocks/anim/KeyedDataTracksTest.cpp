@@ -26,7 +26,18 @@ TEST(KeyedDataTracks, RoundTripPerClassAndKeyType) {
     Bytes uv;
     uv.u32(1).u32(1).f32(0).f32(0.5f);
     uv.u32(0);
-    uv.u32(2).u32(3).f32(0).f32(1).f32(0.1f).f32(0.2f).f32(0.3f).f32(1).f32(2).f32(0.4f).f32(0.5f).f32(0.6f);
+    uv.u32(2)
+        .u32(3)
+        .f32(0)
+        .f32(1)
+        .f32(0.1f)
+        .f32(0.2f)
+        .f32(0.3f)
+        .f32(1)
+        .f32(2)
+        .f32(0.4f)
+        .f32(0.5f)
+        .f32(0.6f);
     uv.u32(0);
     const Case cases[] = {
         {"empty", "NiFloatData", Bytes().u32(0)},
@@ -37,10 +48,12 @@ TEST(KeyedDataTracks, RoundTripPerClassAndKeyType) {
         {"tbc", "NiPosData",
          Bytes().u32(1).u32(3).f32(0).f32(1).f32(2).f32(3).f32(0.1f).f32(0.2f).f32(0.3f)},
         {"quadratic", "NiPosData",
-         Bytes().u32(1).u32(2).f32(0).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).f32(7).f32(8).f32(9)},
+         Bytes().u32(1).u32(2).f32(0).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).f32(7).f32(8).f32(
+             9)},
         {"linear", "NiColorData", Bytes().u32(1).u32(1).f32(0).f32(1).f32(0.5f).f32(0.25f).f32(1)},
         // byte values and byte tangents
-        {"quadratic", "NiBoolData", Bytes().u32(2).u32(2).f32(0).u8(1).u8(0).u8(1).f32(1).u8(0).u8(2).u8(3)},
+        {"quadratic", "NiBoolData",
+         Bytes().u32(2).u32(2).f32(0).u8(1).u8(0).u8(1).f32(1).u8(0).u8(2).u8(3)},
         {"linear", "NiBoolData", Bytes().u32(1).u32(1).f32(0.5f).u8(200)},
         {"tracks 1 and 3 empty", "NiUVData", uv},
         {"all empty", "NiUVData", Bytes().u32(0).u32(0).u32(0).u32(0)},
@@ -54,9 +67,10 @@ TEST(KeyedDataTracks, RoundTripPerClassAndKeyType) {
 }
 
 TEST(KeyedDataTracks, KeyFormsAsRead) {
-    auto pos = RoundTrip("NiPosData",
-                         Bytes().u32(1).u32(2).f32(0).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).f32(7).f32(8).f32(9),
-                         V(20, 0, 0, 5), {}, 0);
+    auto pos = RoundTrip(
+        "NiPosData",
+        Bytes().u32(1).u32(2).f32(0).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).f32(7).f32(8).f32(9),
+        V(20, 0, 0, 5), {}, 0);
     ASSERT_TRUE(pos);
     auto keys = static_cast<NiPosData&>(*pos).GetKeys();
     ASSERT_EQ(keys.size(), 1u);
@@ -65,7 +79,8 @@ TEST(KeyedDataTracks, KeyFormsAsRead) {
     auto odd = RoundTrip("NiFloatData", Bytes().u32(1).u32(5).f32(0).f32(1), V(20, 0, 0, 5), {}, 0);
     ASSERT_TRUE(odd);
     EXPECT_EQ(static_cast<uint32_t>(static_cast<NiFloatData&>(*odd).GetKeyType()), 5u);
-    EXPECT_NE(odd->AsText(false).find("    Interpolation:  Invalid Value! - 5\n"), std::string::npos);
+    EXPECT_NE(odd->AsText(false).find("    Interpolation:  Invalid Value! - 5\n"),
+              std::string::npos);
 }
 
 TEST(KeyedDataTracks, SetKeysWithoutTypeWritesCountTypeZeroAndLinearKeys) {
@@ -95,7 +110,8 @@ TEST(KeyedDataTracks, Listings) {
     ASSERT_TRUE(vis);
     EXPECT_EQ(vis->AsText(false), "  Num Vis Keys:  3\n"
                                   "    Vis Keys[0]:  " +
-                                      Key("0", "1", "0") + "    Vis Keys[1]:  " + Key("1", "0", "0") +
+                                      Key("0", "1", "0") +
+                                      "    Vis Keys[1]:  " + Key("1", "0", "0") +
                                       "    Vis Keys[2]:  " + Key("2", "200", "0"));
 
     Bytes uvBytes;
@@ -110,14 +126,15 @@ TEST(KeyedDataTracks, Listings) {
                                      "    Num Keys:  0\n"
                                      "    Num Keys:  0\n");
 
-    auto color = RoundTrip("NiColorData", Bytes().u32(1).u32(1).f32(0).f32(1).f32(0.5f).f32(0.25f).f32(1),
-                           V(10, 2, 0, 0), {}, 0);
+    auto color =
+        RoundTrip("NiColorData", Bytes().u32(1).u32(1).f32(0).f32(1).f32(0.5f).f32(0.25f).f32(1),
+                  V(10, 2, 0, 0), {}, 0);
     ASSERT_TRUE(color);
-    EXPECT_EQ(color->AsText(false),
-              "  Num Keys:  1\n"
-              "    Interpolation:  LINEAR_KEY\n"
-              "    Keys[0]:  " +
-                  Key("0", "{R:     1 G:   0.5 B:  0.25 A:     1}", "{R:     0 G:     0 B:     0 A:     0}"));
+    EXPECT_EQ(color->AsText(false), "  Num Keys:  1\n"
+                                    "    Interpolation:  LINEAR_KEY\n"
+                                    "    Keys[0]:  " +
+                                        Key("0", "{R:     1 G:   0.5 B:  0.25 A:     1}",
+                                            "{R:     0 G:     0 B:     0 A:     0}"));
 }
 
 TEST(KeyedDataTracks, TwentySecondKeyIsCutWithoutVerbose) {

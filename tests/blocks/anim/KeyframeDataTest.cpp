@@ -72,7 +72,8 @@ TEST(KeyframeData, RoundTripPerRotationFormAndVersion) {
         {"tbc", "NiKeyframeData", V(20, 0, 0, 5), tbc},
         {"xyz with unknown float", "NiKeyframeData", V(10, 1, 0, 0), XyzRotation(V(10, 1, 0, 0))},
         {"xyz with unknown float", "NiTransformData", V(4, 0, 0, 2), XyzRotation(V(4, 0, 0, 2))},
-        {"xyz without unknown float", "NiTransformData", V(10, 2, 0, 0), XyzRotation(V(10, 2, 0, 0))},
+        {"xyz without unknown float", "NiTransformData", V(10, 2, 0, 0),
+         XyzRotation(V(10, 2, 0, 0))},
         {"xyz count as stored", "NiKeyframeData", V(20, 0, 0, 5), XyzRotation(V(20, 0, 0, 5), 7)},
         {"no rotation keys", "NiKeyframeData", V(4, 0, 0, 2), none},
         {"key type outside 1..3", "NiKeyframeData", V(10, 2, 0, 0), oddType},
@@ -114,25 +115,25 @@ TEST(KeyframeData, ListingOfPerAxisRotation) {
     // Read without the unknown float: the listing shows it anyway, as 0.
     auto block = RoundTrip("NiTransformData", XyzRotation(V(10, 2, 0, 0)), V(10, 2, 0, 0), {}, 0);
     ASSERT_TRUE(block);
-    EXPECT_EQ(block->AsText(false), "  Num Rotation Keys:  1\n"
-                                    "    Rotation Type:  XYZ_ROTATION_KEY\n"
-                                    "    Unknown Float:  0\n"
-                                    "      Num Keys:  1\n"
-                                    "        Interpolation:  LINEAR_KEY\n"
-                                    "        Keys[0]:  " +
-                                        Key("0.25", "1.5") +
-                                        "      Num Keys:  0\n"
-                                        "      Num Keys:  2\n"
-                                        "        Interpolation:  TBC_KEY\n"
-                                        "        Keys[0]:  " +
-                                        Key("0", "-1", "0", "0", "0.2", "0.3") +
-                                        "        Keys[1]:  " +
-                                        Key("1", "1", "0", "0", "0.5", "0.6") +
-                                        "  Num Keys:  0\n"
-                                        "  Num Keys:  1\n"
-                                        "    Interpolation:  QUADRATIC_KEY\n"
-                                        "    Keys[0]:  " +
-                                        Key("2", "1.25", "0.5", "-0.5"));
+    EXPECT_EQ(block->AsText(false),
+              "  Num Rotation Keys:  1\n"
+              "    Rotation Type:  XYZ_ROTATION_KEY\n"
+              "    Unknown Float:  0\n"
+              "      Num Keys:  1\n"
+              "        Interpolation:  LINEAR_KEY\n"
+              "        Keys[0]:  " +
+                  Key("0.25", "1.5") +
+                  "      Num Keys:  0\n"
+                  "      Num Keys:  2\n"
+                  "        Interpolation:  TBC_KEY\n"
+                  "        Keys[0]:  " +
+                  Key("0", "-1", "0", "0", "0.2", "0.3") +
+                  "        Keys[1]:  " + Key("1", "1", "0", "0", "0.5", "0.6") +
+                  "  Num Keys:  0\n"
+                  "  Num Keys:  1\n"
+                  "    Interpolation:  QUADRATIC_KEY\n"
+                  "    Keys[0]:  " +
+                  Key("2", "1.25", "0.5", "-0.5"));
 }
 
 TEST(KeyframeData, PerAxisRotationIsReadOnlyForType4) {

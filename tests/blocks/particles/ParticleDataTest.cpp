@@ -45,7 +45,7 @@ Bytes AutoNormalPart(FileVersion v, uint16_t n, const Flags& f, bool withVertice
 }
 
 // Plain particle data of 4.0.0.2 and before stores no rotations; rotating
-// particle data stores them in every version.
+// particle data stores them in every version. From 20.0.0.4 two bytes end it.
 Bytes ParticlesPart(FileVersion v, uint16_t n, const Flags& f, bool rotating = false) {
     Bytes b = AutoNormalPart(v, n, f);
     if (v >= V(10, 1, 0, 0)) {
@@ -57,6 +57,7 @@ Bytes ParticlesPart(FileVersion v, uint16_t n, const Flags& f, bool rotating = f
         Bool(b, v, f.third);
         if (f.third) Floats(b, 4 * size_t(n), 0.5f);
     }
+    if (v >= V(20, 0, 0, 4)) b.u8(5).u8(6);
     return b;
 }
 
@@ -247,7 +248,9 @@ TEST(ParticleData, ParticlesListingShowsBothActiveCountsAndFlaggedLists) {
                                           "  Has Unknown Floats:  0\n"
                                           "  Has Rotations:  1\n"
                                           "      Rotations[0]:  [   0.5,(   1.5,   2.5,   3.5)]\n"
-                                          "      Rotations[1]:  [   4.5,(   5.5,   6.5,   7.5)]\n");
+                                          "      Rotations[1]:  [   4.5,(   5.5,   6.5,   7.5)]\n"
+                                          "  Unknown Byte 1:  0\n"
+                                          "  Unknown Byte 2:  0\n");
 }
 
 TEST(ParticleData, SystemDataListingCutsEachRowOfBytes) {

@@ -171,8 +171,8 @@ TEST(GeometryData, UVSetCountFollowsTheVersion) {
         bytes.append(ShapeBytes(c.v, true));
         auto data = ReadBlock<NiTriShapeData>(bytes, c.v);
         EXPECT_EQ(data->GetUVSetCount(), c.sets);
-        // The whole byte is replaced: bits 6 and 7 read are not written back.
-        s.uvSetsByte = static_cast<uint8_t>(c.sets);
+        // The low six bits follow the sets; bits 6 and 7 read are written back.
+        s.uvSetsByte = static_cast<uint8_t>((c.storedByte & 0xC0) | c.sets);
         Bytes expected = BaseBytes(c.v, s);
         expected.append(ShapeBytes(c.v, true));
         EXPECT_EQ(Written(*data, c.v, Objects()), expected.str());
