@@ -125,9 +125,6 @@ void NifImporter::PrepareImport() {
     if (!HasModel()) return;
     if (GoToSkeletonBindPosition && !NodeList.empty()) GoToBindPose(NodeList);
     UseBiped = UseBiped && BipedCreationEntry != nullptr;
-    // This build has no Biped import: a skeleton is always imported as bones
-    // and dummies, whether or not the host's Biped module is there.
-    UseBiped = false;
     ModelHasSkeleton = HasSkeleton();
     ModelIsBiped = IsBipedFile();
     SkeletonPath = Profile ? Profile->Skeleton : std::string();
@@ -189,9 +186,11 @@ bool NifImporter::RunImport() {
         rootNode ? CastBlocks<NiNode>(rootNode->GetChildren()) : std::vector<BlockRef<NiNode>>();
 
     if (ModelIsBiped) {
-        // A skeleton file of its own: its nodes become bones (a Biped needs
-        // UseBiped, which this build never sets), and it has no meshes to import.
-        ImportSkeletonNodes(rootChildren);
+        // A skeleton file of its own: a Biped or bones, and no meshes.
+        if (UseBiped)
+            ImportBiped(NodeList);
+        else
+            ImportSkeletonNodes(rootChildren);
     } else {
         std::vector<std::string> skeletonNames;
         if (ImportSkeleton) {
@@ -201,17 +200,21 @@ bool NifImporter::RunImport() {
                 // and ends the whole import.
                 NifImporter skeleton(SkeletonPath, ImportInterface, MainInterface, SuppressPrompts);
                 if (skeleton.HasModel()) {
-                    const BlockRef<NiNode> skeletonRoot = Vornik::CastBlock<NiNode>(skeleton.Root);
-                    skeleton.ImportSkeletonNodes(
-                        skeletonRoot ? CastBlocks<NiNode>(skeletonRoot->GetChildren())
-                                     : std::vector<BlockRef<NiNode>>());
-                    if (RemoveUnusedImportedBones)
-                        skeletonNames = CollectNodeNames(skeleton.NodeList);
+                    if (skeleton.UseBiped) {
+                        skeleton.ImportBiped(skeleton.NodeList);
+                    } else {
+                        const BlockRef<NiNode> skeletonRoot = Vornik::CastBlock<NiNode>(skeleton.Root);
+                        skeleton.ImportSkeletonNodes(
+                            skeletonRoot ? CastBlocks<NiNode>(skeletonRoot->GetChildren())
+                                         : std::vector<BlockRef<NiNode>>());
+                        if (RemoveUnusedImportedBones)
+                            skeletonNames = CollectNodeNames(skeleton.NodeList);
+                    }
                 }
             }
+        } else if (ModelHasSkeleton && UseBiped) {
+            ImportBiped(NodeList);
         }
-        // A Biped made from the model's own skeleton nodes would come here,
-        // with ModelHasSkeleton and UseBiped; this build has no Biped import.
         if (HasModel()) {
             ImportSkeletonNodes(rootChildren);
             ImportShapeTree(rootNode);
@@ -219,6 +222,6 @@ bool NifImporter::RunImport() {
                 RemoveUnusedBones(std::move(skeletonNames));
         }
     }
-    // The animation phase follows here once the library reads animation blocks.
+    ImportAnimation();
     return true;
 }

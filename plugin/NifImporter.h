@@ -5,6 +5,7 @@
 #include "plugin/BaseImporter.h"
 #include "plugin/Match.h"
 
+#include "blocks/anim/NiKeyframeData.h"
 #include "blocks/scene/NiNode.h"
 #include "core/NiObject.h"
 #include "host/sdk.h"
@@ -72,6 +73,28 @@ public:
     std::vector<Vornik::BlockRef<Vornik::NiNode>> NodeList;
 
     // --- import phases: declared and defined by the phase sources ---
+    // A Biped from the listed skeleton nodes (ImportBiped.cpp); a failure
+    // abandons the Biped and the import goes on.
+    void ImportBiped(const std::vector<Vornik::BlockRef<Vornik::NiNode>>& nodes);
+    // Puts the Biped part named like the block on the block's world position
+    // and rotation; with recursive, the parts named like its descendant
+    // nodes as well. A block no host node is named like is passed over.
+    void AlignNode(IBipMaster* biped, const Vornik::BlockRef<Vornik::NiNode>& node, bool recursive);
+    // The order of the Biped roots: letters without regard to ASCII case,
+    // digit runs as numbers (Bip2 before Bip10), leading zeros first on a
+    // tie (Bip01 before Bip1). -1, 0 or 1.
+    static int CompareNatural(const std::string& a, const std::string& b);
+    // Keyframe animation onto the host nodes (ImportAnimation.cpp): the
+    // objects below the first listed node only. True when any got keys.
+    bool ImportAnimation();
+    bool ImportAnimationTree(const std::vector<Vornik::BlockRef<Vornik::NiObjectNET>>& objects);
+    // True when the object's keyframe data reached its host node.
+    bool ImportNodeAnimation(const Vornik::BlockRef<Vornik::NiObjectNET>& object);
+    // The transform controller of the host node of that name; null when
+    // there is none or the node is a Biped part.
+    Control* FindAnimatableTM(const std::string& name) const;
+    bool ApplyKeyframes(Control* tm, const Vornik::BlockRef<Vornik::NiKeyframeData>& data,
+                        float offset);
     // Bones and dummy helpers (ImportBones.cpp): each listed node and, depth
     // first, its child nodes become host bones or dummies, or move the host
     // nodes that already bear their names. Never throws.

@@ -51,7 +51,12 @@ TEST(Registry, EveryBuiltClassMatchesTheClassTree) {
             EXPECT_TRUE(seen.count(type->Parent()->Name())) << type->Name();
         }
     }
-    std::cout << built.size() << " of " << ClassTree().size() << " classes built\n";
+    // Every class of the tree is there (NiObject is the root itself).
+    seen.insert(NiObject::TYPE.Name());
+    for (const auto& e : ClassTree()) EXPECT_TRUE(seen.count(e.name)) << e.name << " is not built";
+    size_t creatable = 0;
+    for (const auto& e : ClassTree()) creatable += static_cast<bool>(CreateBlock(e.name));
+    EXPECT_EQ(creatable, 180u);
 }
 
 TEST(Registry, NamesThatCreateNothing) {

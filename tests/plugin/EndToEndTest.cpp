@@ -3,6 +3,8 @@
 // give, line for line.
 #include "PluginFixture.h"
 
+#include "blocks/anim/NiKeyframeController.h"
+#include "blocks/anim/NiKeyframeData.h"
 #include "blocks/scene/NiMaterialProperty.h"
 #include "blocks/scene/NiSkinData.h"
 #include "blocks/scene/NiSkinInstance.h"
@@ -15,10 +17,55 @@ namespace {
 
 using namespace Vornik;
 
+template <class T> AnimKey<T> Key(float time, T value) {
+    AnimKey<T> key;
+    key.time = time;
+    key.data = value;
+    return key;
+}
+
+Quaternion Q(float w, float x, float y, float z) {
+    Quaternion q;
+    q.w = w;
+    q.x = x;
+    q.y = y;
+    q.z = z;
+    return q;
+}
+
+// The spine bends forward and rises over one second with linear
+// translation and Bezier rotation keys; the head turns with TCB rotation
+// keys (Bezier ones in the host, by the default setting) and swells with
+// TCB scale keys. Each track starts at the rest pose.
+BlockRef<NiKeyframeController> SpineAnimation() {
+    BlockRef<NiKeyframeData> data(new NiKeyframeData);
+    data->SetTranslationType(KeyType::LINEAR_KEY);
+    data->SetTranslationKeys({Key(0.0f, Float3(0, 0, 5)), Key(1.0f, Float3(0, 0, 6))});
+    data->SetRotationType(KeyType::QUADRATIC_KEY);
+    data->SetQuaternionKeys({Key(0.0f, Q(1, 0, 0, 0)), Key(1.0f, Q(0.8f, 0.6f, 0, 0))});
+    BlockRef<NiKeyframeController> controller(new NiKeyframeController);
+    controller->SetData(data);
+    return controller;
+}
+BlockRef<NiKeyframeController> HeadAnimation() {
+    BlockRef<NiKeyframeData> data(new NiKeyframeData);
+    data->SetRotationType(KeyType::TBC_KEY);
+    AnimKey<Quaternion> turned = Key(0.5f, Q(0.8f, 0, 0, 0.6f));
+    turned.tension = 0.5f;
+    data->SetQuaternionKeys({Key(0.0f, Q(1, 0, 0, 0)), turned});
+    data->SetScaleType(KeyType::TBC_KEY);
+    AnimKey<float> swollen = Key(0.5f, 1.5f);
+    swollen.continuity = -0.25f;
+    data->SetScaleKeys({Key(0.0f, 1.0f), swollen});
+    BlockRef<NiKeyframeController> controller(new NiKeyframeController);
+    controller->SetData(data);
+    return controller;
+}
+
 // Scene Root
 //  +- Bip01 (0,0,10)
-//  |   +- Bip01 Spine (0,0,5)
-//  |       +- Bip01 Head (0,0,6)
+//  |   +- Bip01 Spine (0,0,5), animated
+//  |       +- Bip01 Head (0,0,6), animated
 //  |           +- Sword (1,0,0): a plain triangle
 //  +- Body: a quad skinned to Spine and Head, material "Skin", base texture
 //     "textures\body.dds"
@@ -34,10 +81,12 @@ BlockRef<NiNode> SkinnedModel() {
     sword->SetLocalTranslation(Float3(1, 0, 0));
     sword->SetData(blade);
     head->AddChild(sword);
+    head->AddController(HeadAnimation());
     BlockRef<NiNode> spine(new NiNode);
     spine->SetName("Bip01 Spine");
     spine->SetLocalTranslation(Float3(0, 0, 5));
     spine->AddChild(head);
+    spine->AddController(SpineAnimation());
     BlockRef<NiNode> bip(new NiNode);
     bip->SetName("Bip01");
     bip->SetLocalTranslation(Float3(0, 0, 10));
@@ -85,13 +134,26 @@ BlockRef<NiNode> SkinnedModel() {
     return root;
 }
 
-// Without animation blocks to read, no node of the sample has a controller:
-// every node is a dummy. The texture is found beside the model by its file
-// name alone, since no folder "textures" is there.
+// The two animated nodes below Bip01 become bones (Bip01 itself sits right
+// under the root, so it stays a dummy) and carry their keys: the spine on
+// linear position and Bezier rotation controllers, the head on Bezier
+// rotation and TCB scale ones; at time 0 every node stands where the file
+// puts it. The head has no child node, so it ends in a hidden nub. The
+// texture is found beside the model by its file name alone, since no folder
+// "textures" is there.
 const char kExpectedScene[] =
     R"(node "Bip01" dummy box=(-1,-1,-1)-(1,1,1) hidden=0 pos=(0,0,10) rot=(0,0,0,1) scl=1
-  node "Bip01 Spine" dummy box=(-1,-1,-1)-(1,1,1) hidden=0 pos=(0,0,15) rot=(0,0,0,1) scl=1
-    node "Bip01 Head" dummy box=(-1,-1,-1)-(1,1,1) hidden=0 pos=(0,0,21) rot=(0,0,0,1) scl=1
+  node "Bip01 Spine" bone width=1.5 height=1.5 start=(0,0,15) end=(6,0,15) z=(0,1,0) boneon=1 hidden=0 pos=(0,0,15) rot=(0,0,0,1) scl=1
+    tm pos=PositionXYZ[0x2001,0x2001,0x2001] rot=0x2009 scl=0x2010
+    keys pos.x LinearFloat n=2 [0:0 4800:0]
+    keys pos.y LinearFloat n=2 [0:0 4800:0]
+    keys pos.z LinearFloat n=2 [0:5 4800:6]
+    keys rot BezierRotation n=2 flags=0x1b00 [0:(0,0,0,1) 4800:(0.6,0,0,0.8)]
+    node "Bip01 Head" bone width=0.5 height=0.5 start=(0,0,21) end=(1,0,21) z=(0,1,0) boneon=1 hidden=0 pos=(0,0,21) rot=(0,0,0,1) scl=1
+      tm pos=PositionXYZ[0x2007,0x2007,0x2007] rot=0x2009 scl=0x442315
+      keys rot BezierRotation n=2 flags=0x1b00 [0:(0,0,0,1) 2400:(0,0,0.6,0.8)]
+      keys scl TcbScale n=2 [0:(1,1,1)(0,0,0) 2400:(1.5,1.5,1.5)(0,-0.25,0)]
+      node "Bip01 Head Nub" dummy box=(-1,-1,-1)-(1,1,1) hidden=1 pos=(1,0,21) rot=(0,0,0,1) scl=1
       node "Sword" mesh verts=3 tverts=0 faces=1 tvfaces=0 normals=3 colors=0 smooth=0.5235988 hidden=0 pos=(1,0,21) rot=(0,0,0,1) scl=1
         verts (0,0,0) (0,0,3) (0,0.5,0)
         normals (0,0,0) (0,0,0) (0,0,0)

@@ -192,7 +192,7 @@ TEST_F(ImporterTest, BipedFileBecomesBonesWithoutMeshes) {
     }
 }
 
-TEST_F(ImporterTest, BipedImportStaysOffInThisBuild) {
+TEST_F(ImporterTest, UseBipedNeedsTheBipedModule) {
     WriteIni("[Velgrath]\nUseBiped=1\n");
     MakeNif("C:\\Models\\m.nif", Node("Scene Root", {Node("Bip01")}));
     auto importer = Importer("C:\\Models\\m.nif");
@@ -204,13 +204,21 @@ TEST_F(ImporterTest, BipedImportStaysOffInThisBuild) {
     importer = Importer("C:\\Models\\m.nif");
     EXPECT_EQ(reinterpret_cast<void*>(BipedCreationEntry),
               reinterpret_cast<void*>(&host::CreateNewBiped));
-    EXPECT_FALSE(importer->UseBiped); // no Biped import yet: the nodes become bones
-    host::UnloadBipedModule();
+    EXPECT_TRUE(importer->UseBiped);
+    EXPECT_EQ(QuietImport("C:\\Models\\m.nif"), 1);
+    ASSERT_EQ(host::test::Bipeds().size(), 1u);
+    EXPECT_EQ(host::test::Kind(host::test::FindNode("Bip01")), host::test::NodeKind::BipedPart);
+
+    // A kept entry keeps UseBiped on, but a module the host has let go is
+    // not called: the nodes become a dummy.
+    host::test::Reset();
+    host::test::SetDir(9, ConfigFolder);
     importer = Importer("C:\\Models\\m.nif");
     EXPECT_NE(BipedCreationEntry, nullptr);
+    EXPECT_TRUE(importer->UseBiped);
     EXPECT_EQ(QuietImport("C:\\Models\\m.nif"), 1);
     EXPECT_TRUE(host::test::Bipeds().empty());
-    EXPECT_TRUE(InScene("Bip01"));
+    EXPECT_EQ(host::test::Kind(host::test::FindNode("Bip01")), host::test::NodeKind::Dummy);
 }
 
 TEST_F(ImporterTest, SkeletonFileChoice) {

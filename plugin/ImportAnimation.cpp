@@ -1,0 +1,443 @@
+// Keyframe animation: the key tracks of the file's transform data become
+// keys on the host nodes' position, rotation and scale controllers.
+#include "plugin/NifImporter.h"
+#include "plugin/Velgrath.h"
+
+#include "blocks/anim/NiInterpolators.h"
+#include "blocks/anim/NiKeyframeController.h"
+#include "blocks/anim/NiKeyframeData.h"
+#include "blocks/anim/NiTransformController.h"
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <utility>
+
+using namespace Vornik;
+
+namespace {
+
+constexpr Class_ID kPositionXYZ(0x118F7E02, 0xFFEE238A);
+constexpr Class_ID kLinearFloat(0x2001, 0);
+constexpr Class_ID kBezierFloat(0x2007, 0);
+constexpr Class_ID kTcbFloat(0x442311, 0);
+constexpr Class_ID kLinearRotation(0x2003, 0);
+constexpr Class_ID kBezierRotation(0x2009, 0);
+constexpr Class_ID kTcbRotation(0x442313, 0);
+constexpr Class_ID kEulerXYZ(0x2012, 0);
+constexpr Class_ID kLinearScale(0x2004, 0);
+constexpr Class_ID kBezierScale(0x2010, 0);
+constexpr Class_ID kTcbScale(0x442315, 0);
+
+constexpr SClass_ID kFloatControl = 0x9003;
+constexpr SClass_ID kPositionControl = 0x900B;
+constexpr SClass_ID kRotationControl = 0x900C;
+constexpr SClass_ID kScaleControl = 0x900D;
+
+constexpr ULONG kKeyControlInterface = 0x1060;
+
+// Key flags the host's own Bezier and TCB rotation keys carry.
+constexpr DWORD kBezierKeyFlags = 0x1B00;
+constexpr DWORD kTcbRotationKeyFlags = 0x10;
+
+constexpr double kFramesPerSecond = 30.0;
+
+enum : uint32_t { kLinear = 1, kQuadratic = 2, kTbc = 3, kXyzRotation = 4 };
+
+uint32_t TypeNumber(KeyType type) { return static_cast<uint32_t>(type); }
+
+bool IsBipedController(const Control* c) {
+    const Class_ID id = c->ClassID();
+    return id == Class_ID(0x9154, 0) || id == Class_ID(0x9156, 0) || id == Class_ID(0x3011, 0);
+}
+
+Control* NewController(SClass_ID superClass, Class_ID classId) {
+    return static_cast<Control*>(CreateInstance(superClass, classId));
+}
+
+// The file's key time in seconds, read at 30 frames per second whatever the
+// host's rate. A damaged file can hold NaN or a time beyond the host's tick
+// range; those are pinned to the range rather than converted out of it.
+TimeValue KeyTicks(float time, float offset) {
+    const float seconds = static_cast<float>(time + offset);
+    const double ticks = static_cast<double>(seconds) * kFramesPerSecond * TicksPerFrame;
+    if (std::isnan(ticks)) return 0;
+    if (ticks >= 2147483648.0) return INT_MAX;
+    if (ticks <= -2147483649.0) return INT_MIN;
+    return static_cast<TimeValue>(ticks);
+}
+
+Quat HostQuat(const Quaternion& q) { return Quat(q.x, q.y, q.z, q.w); }
+
+ScaleValue UniformScale(float v) { return ScaleValue(Point3(v, v, v), Quat(0, 0, 0, 1)); }
+
+// One member per host key record: its controller class and how a file key
+// fills it.
+template <class K> struct KeyRecord;
+
+template <> struct KeyRecord<LinearFloatKey> {
+    static constexpr SClass_ID superClass = kFloatControl;
+    static constexpr Class_ID classId = kLinearFloat;
+    static void Fill(LinearFloatKey& r, const AnimKey<float>& k) {
+        r.flags = 0;
+        r.val = k.data;
+    }
+};
+template <> struct KeyRecord<BezierFloatKey> {
+    static constexpr SClass_ID superClass = kFloatControl;
+    static constexpr Class_ID classId = kBezierFloat;
+    static void Fill(BezierFloatKey& r, const AnimKey<float>& k) {
+        r.flags = kBezierKeyFlags;
+        r.intan = k.forwardTangent;
+        r.outtan = k.backwardTangent;
+        r.val = k.data;
+        r.inLength = 0;
+        r.outLength = 0;
+    }
+};
+template <> struct KeyRecord<TcbFloatKey> {
+    static constexpr SClass_ID superClass = kFloatControl;
+    static constexpr Class_ID classId = kTcbFloat;
+    static void Fill(TcbFloatKey& r, const AnimKey<float>& k) {
+        r.flags = 0;
+        r.tens = k.tension;
+        r.cont = k.continuity;
+        r.bias = k.bias;
+        r.easeIn = 0;
+        r.easeOut = 0;
+        r.val = k.data;
+    }
+};
+template <> struct KeyRecord<LinearRotationKey> {
+    static constexpr SClass_ID superClass = kRotationControl;
+    static constexpr Class_ID classId = kLinearRotation;
+    static void Fill(LinearRotationKey& r, const AnimKey<Quaternion>& k) {
+        r.flags = 0;
+        r.val = HostQuat(k.data);
+    }
+};
+template <> struct KeyRecord<BezierRotationKey> {
+    static constexpr SClass_ID superClass = kRotationControl;
+    static constexpr Class_ID classId = kBezierRotation;
+    static void Fill(BezierRotationKey& r, const AnimKey<Quaternion>& k) {
+        r.flags = kBezierKeyFlags;
+        r.val = HostQuat(k.data);
+    }
+};
+template <> struct KeyRecord<TcbRotationKey> {
+    static constexpr SClass_ID superClass = kRotationControl;
+    static constexpr Class_ID classId = kTcbRotation;
+    static void Fill(TcbRotationKey& r, const AnimKey<Quaternion>& k) {
+        r.flags = kTcbRotationKeyFlags;
+        r.tens = k.tension;
+        r.cont = k.continuity;
+        r.bias = k.bias;
+        r.easeIn = 0;
+        r.easeOut = 0;
+        r.val = AngAxis(HostQuat(k.data));
+    }
+};
+template <> struct KeyRecord<LinearScaleKey> {
+    static constexpr SClass_ID superClass = kScaleControl;
+    static constexpr Class_ID classId = kLinearScale;
+    static void Fill(LinearScaleKey& r, const AnimKey<float>& k) {
+        r.flags = 0;
+        r.val = UniformScale(k.data);
+    }
+};
+template <> struct KeyRecord<BezierScaleKey> {
+    static constexpr SClass_ID superClass = kScaleControl;
+    static constexpr Class_ID classId = kBezierScale;
+    static void Fill(BezierScaleKey& r, const AnimKey<float>& k) {
+        r.flags = kBezierKeyFlags;
+        r.intan = Point3(0, 0, 0);
+        r.outtan = Point3(0, 0, 0);
+        r.val = UniformScale(k.data);
+        r.inLength = Point3(0, 0, 0);
+        r.outLength = Point3(0, 0, 0);
+    }
+};
+template <> struct KeyRecord<TcbScaleKey> {
+    static constexpr SClass_ID superClass = kScaleControl;
+    static constexpr Class_ID classId = kTcbScale;
+    static void Fill(TcbScaleKey& r, const AnimKey<float>& k) {
+        r.flags = 0;
+        r.tens = k.tension;
+        r.cont = k.continuity;
+        r.bias = k.bias;
+        r.easeIn = 0;
+        r.easeOut = 0;
+        r.val = UniformScale(k.data);
+    }
+};
+
+// A keyframe controller takes only its own record type: handed another, the
+// host reads the record as its own. So a controller that could not be made
+// of the wanted class (a refused or failed replacement, a sub-controller the
+// host kept) gets no keys rather than the wrong ones.
+template <class K, class T>
+void SetKeys(Control* controller, const std::vector<AnimKey<T>>& keys, float offset) {
+    if (!controller || keys.empty()) return;
+    if (controller->SuperClassID() != KeyRecord<K>::superClass ||
+        controller->ClassID() != KeyRecord<K>::classId)
+        return;
+    auto* keyControl = static_cast<IKeyControl*>(controller->GetInterface(kKeyControlInterface));
+    if (!keyControl) return;
+    const int count =
+        keys.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(keys.size());
+    keyControl->SetNumKeys(count);
+    for (int i = 0; i < count; ++i) {
+        const AnimKey<T>& key = keys[static_cast<std::size_t>(i)];
+        K record;
+        record.time = KeyTicks(key.time, offset);
+        KeyRecord<K>::Fill(record, key);
+        keyControl->SetKey(i, &record);
+    }
+}
+
+AnimKey<float> ExtractAxisKey(const AnimKey<Float3>& key, int axis) {
+    auto component = [axis](const Float3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+    AnimKey<float> result;
+    result.time = key.time;
+    result.data = component(key.data);
+    result.forwardTangent = component(key.forwardTangent);
+    result.backwardTangent = component(key.backwardTangent);
+    result.tension = key.tension;
+    result.bias = key.bias;
+    result.continuity = key.continuity;
+    return result;
+}
+
+std::array<std::vector<AnimKey<float>>, 3> SplitAxisKeys(const std::vector<AnimKey<Float3>>& keys) {
+    std::array<std::vector<AnimKey<float>>, 3> axes;
+    for (int a = 0; a < 3; ++a) {
+        axes[a].reserve(keys.size());
+        for (const auto& key : keys)
+            axes[a].push_back(ExtractAxisKey(key, a));
+    }
+    return axes;
+}
+
+std::array<Control*, 3> AxisControllers(Control* c) {
+    return {c->GetXController(), c->GetYController(), c->GetZController()};
+}
+
+// The X, Y and Z float controllers of a Position XYZ or Euler XYZ controller,
+// each replaced by one of the float class when it is of another.
+void PrepareAxisControllers(Control* xyz, Class_ID floatClass) {
+    const std::array<Control*, 3> subs = AxisControllers(xyz);
+    for (int i = 0; i < 3; ++i) {
+        if (!subs[i] || subs[i]->ClassID() == floatClass) continue;
+        if (Control* replacement = NewController(kFloatControl, floatClass))
+            if (!xyz->AssignController(replacement, i)) replacement->DeleteThis();
+    }
+}
+
+Control* PreparePositionController(Control* tm, Class_ID floatClass) {
+    Control* position = tm->GetPositionController();
+    if (!position) return nullptr;
+    if (position->ClassID() != kPositionXYZ) {
+        if (Control* replacement = NewController(kPositionControl, kPositionXYZ)) {
+            if (tm->SetPositionController(replacement))
+                position = replacement;
+            else
+                replacement->DeleteThis();
+        }
+    }
+    PrepareAxisControllers(position, floatClass);
+    return position;
+}
+
+Control* PrepareRotationController(Control* tm, Class_ID rotationClass, Class_ID floatClass) {
+    Control* rotation = tm->GetRotationController();
+    if (!rotation) return nullptr;
+    if (rotation->ClassID() != rotationClass) {
+        if (Control* replacement = NewController(kRotationControl, rotationClass)) {
+            if (tm->SetRotationController(replacement))
+                rotation = replacement;
+            else
+                replacement->DeleteThis();
+        }
+    }
+    if (Control* roll = tm->GetRollController(); roll && roll->ClassID() != floatClass) {
+        if (Control* replacement = NewController(kFloatControl, floatClass))
+            if (!tm->SetRollController(replacement)) replacement->DeleteThis();
+    }
+    return rotation;
+}
+
+Control* PrepareScaleController(Control* tm, Class_ID scaleClass) {
+    Control* scale = tm->GetScaleController();
+    if (!scale) return nullptr;
+    if (scale->ClassID() != scaleClass) {
+        if (Control* replacement = NewController(kScaleControl, scaleClass)) {
+            if (tm->SetScaleController(replacement))
+                scale = replacement;
+            else
+                replacement->DeleteThis();
+        }
+    }
+    return scale;
+}
+
+template <class K>
+void SetPositionKeys(Control* tm, Class_ID floatClass, const std::vector<AnimKey<Float3>>& keys,
+                     float offset) {
+    Control* position = PreparePositionController(tm, floatClass);
+    if (!position) return;
+    const auto axes = SplitAxisKeys(keys);
+    const auto subs = AxisControllers(position);
+    for (int a = 0; a < 3; ++a)
+        SetKeys<K>(subs[a], axes[a], offset);
+}
+
+template <class K>
+void SetRotationKeys(Control* tm, Class_ID rotationClass, Class_ID floatClass,
+                     const std::vector<AnimKey<Quaternion>>& keys, float offset) {
+    SetKeys<K>(PrepareRotationController(tm, rotationClass, floatClass), keys, offset);
+}
+
+template <class K>
+void SetScaleKeys(Control* tm, Class_ID scaleClass, const std::vector<AnimKey<float>>& keys,
+                  float offset) {
+    SetKeys<K>(PrepareScaleController(tm, scaleClass), keys, offset);
+}
+
+} // namespace
+
+bool NifImporter::ImportAnimation() {
+    if (!EnableAnimations) return false;
+    if (NodeList.empty()) return false;
+    const BlockRef<NiNode>& first = NodeList.front();
+    if (!first) return false;
+    return ImportAnimationTree(CastBlocks<NiObjectNET>(first->GetChildren()));
+}
+
+// Depth first, each object before its children and its children before its
+// next sibling, on an explicit stack so that a deep file cannot exhaust the
+// call stack. An object is entered once per walk: a damaged file can make a
+// node its own descendant, and a second visit would write the same keys.
+bool NifImporter::ImportAnimationTree(const std::vector<BlockRef<NiObjectNET>>& objects) {
+    bool imported = false;
+    std::set<const NiObject*> visited;
+    std::vector<BlockRef<NiObjectNET>> pending(objects.rbegin(), objects.rend());
+    while (!pending.empty()) {
+        const BlockRef<NiObjectNET> object = std::move(pending.back());
+        pending.pop_back();
+        if (!object || !visited.insert(object.Get()).second) continue;
+        if (ImportNodeAnimation(object)) imported = true;
+        if (const BlockRef<NiNode> node = CastBlock<NiNode>(object)) {
+            const std::vector<BlockRef<NiObjectNET>> children =
+                CastBlocks<NiObjectNET>(node->GetChildren());
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        }
+    }
+    return imported;
+}
+
+bool NifImporter::ImportNodeAnimation(const BlockRef<NiObjectNET>& object) {
+    if (!object) return false;
+    Control* tm = FindAnimatableTM(object->GetName());
+    if (!tm) return false;
+    const auto controllers = object->GetControllers();
+    // A transform controller decides alone: a keyframe controller behind it
+    // is not looked at, even when the transform controller has no keys.
+    for (const auto& controller : controllers) {
+        const BlockRef<NiTransformController> transform =
+            CastBlock<NiTransformController>(controller);
+        if (!transform) continue;
+        const BlockRef<NiTransformInterpolator> interpolator =
+            CastBlock<NiTransformInterpolator>(transform->GetInterpolator());
+        const BlockRef<NiKeyframeData> data =
+            interpolator ? CastBlock<NiKeyframeData>(interpolator->GetData())
+                         : BlockRef<NiKeyframeData>();
+        return data ? ApplyKeyframes(tm, data, 0.0f) : false;
+    }
+    for (const auto& controller : controllers) {
+        const BlockRef<NiKeyframeController> keyframe = CastBlock<NiKeyframeController>(controller);
+        if (!keyframe) continue;
+        const BlockRef<NiKeyframeData> data = keyframe->GetData();
+        return data ? ApplyKeyframes(tm, data, 0.0f) : false;
+    }
+    return false;
+}
+
+Control* NifImporter::FindAnimatableTM(const std::string& name) const {
+    INode* node = FindHostNodeByName(name);
+    if (!node) return nullptr;
+    Control* tm = node->GetTMController();
+    // A Biped's parts are driven by the Biped itself.
+    if (!tm || IsBipedController(tm)) return nullptr;
+    return tm;
+}
+
+bool NifImporter::ApplyKeyframes(Control* tm, const BlockRef<NiKeyframeData>& data, float offset) {
+    if (!tm || !data) return true;
+
+    switch (TypeNumber(data->GetTranslationType())) {
+    case kLinear:
+        SetPositionKeys<LinearFloatKey>(tm, kLinearFloat, data->GetTranslationKeys(), offset);
+        break;
+    case kQuadratic:
+    case kXyzRotation:
+        SetPositionKeys<BezierFloatKey>(tm, kBezierFloat, data->GetTranslationKeys(), offset);
+        break;
+    case kTbc:
+        SetPositionKeys<TcbFloatKey>(tm, kTcbFloat, data->GetTranslationKeys(), offset);
+        break;
+    default:
+        break;
+    }
+
+    switch (TypeNumber(data->GetRotationType())) {
+    case kLinear:
+        SetRotationKeys<LinearRotationKey>(tm, kLinearRotation, kLinearFloat,
+                                           data->GetQuaternionKeys(), offset);
+        break;
+    case kQuadratic:
+        SetRotationKeys<BezierRotationKey>(tm, kBezierRotation, kBezierFloat,
+                                           data->GetQuaternionKeys(), offset);
+        break;
+    case kTbc:
+        // The host's Bezier rotation keys hold no tension, continuity or
+        // bias: only the times and values of the file's keys remain.
+        if (ReplaceTCBRotationWithBezier)
+            SetRotationKeys<BezierRotationKey>(tm, kBezierRotation, kBezierFloat,
+                                               data->GetQuaternionKeys(), offset);
+        else
+            SetRotationKeys<TcbRotationKey>(tm, kTcbRotation, kTcbFloat, data->GetQuaternionKeys(),
+                                            offset);
+        break;
+    case kXyzRotation:
+        if (Control* rotation = PrepareRotationController(tm, kEulerXYZ, kBezierFloat)) {
+            // The Euler controller's own axis controllers must take Bezier
+            // keys too, as the position's do.
+            PrepareAxisControllers(rotation, kBezierFloat);
+            const auto subs = AxisControllers(rotation);
+            SetKeys<BezierFloatKey>(subs[0], data->GetXRotationKeys(), offset);
+            SetKeys<BezierFloatKey>(subs[1], data->GetYRotationKeys(), offset);
+            SetKeys<BezierFloatKey>(subs[2], data->GetZRotationKeys(), offset);
+        }
+        break;
+    default:
+        break;
+    }
+
+    switch (TypeNumber(data->GetScaleType())) {
+    case kLinear:
+        SetScaleKeys<LinearScaleKey>(tm, kLinearScale, data->GetScaleKeys(), offset);
+        break;
+    case kQuadratic:
+    case kXyzRotation:
+        SetScaleKeys<BezierScaleKey>(tm, kBezierScale, data->GetScaleKeys(), offset);
+        break;
+    case kTbc:
+        SetScaleKeys<TcbScaleKey>(tm, kTcbScale, data->GetScaleKeys(), offset);
+        break;
+    default:
+        break;
+    }
+    return true;
+}

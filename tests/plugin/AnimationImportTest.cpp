@@ -1,0 +1,217 @@
+// The animation phase of a whole import: which objects of a file written by
+// the library get keys, through which controller, and under which settings.
+#include "PluginFixture.h"
+
+#include "plugin/NifImporter.h"
+
+#include "blocks/anim/NiInterpolators.h"
+#include "blocks/anim/NiKeyframeController.h"
+#include "blocks/anim/NiKeyframeData.h"
+#include "blocks/anim/NiTransformController.h"
+#include "blocks/scene/NiTriShape.h"
+#include "blocks/scene/NiTriShapeData.h"
+
+#include <map>
+
+namespace {
+
+using namespace Vornik;
+using host::test::Part;
+
+// Linear scale keys whose count names the object, so that the keys found on
+// a host node show whose data they came from.
+BlockRef<NiKeyframeData> ScaleKeys(int count) {
+    BlockRef<NiKeyframeData> data(new NiKeyframeData);
+    std::vector<AnimKey<float>> keys;
+    for (int i = 0; i < count; ++i) {
+        AnimKey<float> key;
+        key.time = 0.5f * static_cast<float>(i);
+        key.data = 1.0f + static_cast<float>(i);
+        keys.push_back(key);
+    }
+    data->SetScaleType(KeyType::LINEAR_KEY);
+    data->SetScaleKeys(keys);
+    return data;
+}
+
+BlockRef<NiKeyframeController> KeyframeController(int count) {
+    BlockRef<NiKeyframeController> controller(new NiKeyframeController);
+    controller->SetData(ScaleKeys(count));
+    return controller;
+}
+
+BlockRef<NiTransformController> TransformController(BlockRef<NiInterpolator> interpolator) {
+    BlockRef<NiTransformController> controller(new NiTransformController);
+    controller->SetInterpolator(std::move(interpolator));
+    return controller;
+}
+
+BlockRef<NiTransformInterpolator> TransformInterpolator(int count) {
+    BlockRef<NiTransformInterpolator> interpolator(new NiTransformInterpolator);
+    BlockRef<NiTransformData> data(new NiTransformData);
+    const BlockRef<NiKeyframeData> keys = ScaleKeys(count);
+    data->SetScaleType(keys->GetScaleType());
+    data->SetScaleKeys(keys->GetScaleKeys());
+    interpolator->SetData(data);
+    return interpolator;
+}
+
+BlockRef<NiNode> Named(const std::string& name) {
+    BlockRef<NiNode> node(new NiNode);
+    node->SetName(name);
+    return node;
+}
+
+// Scene Root
+//  +- [Aardvark: a leaf, first in name order, when asked for]
+//  +- Bip01 (keyframe controller, 1 key): first in name order otherwise
+//  |   +- Bip01 Arm (keyframe controller, 2 keys)
+//  |   |   +- Bip01 Hand (keyframe controller, 3 keys)
+//  |   +- Bip01 Leg (transform controller and interpolator, 4 keys)
+//  |   +- Bip01 Tail (transform controller with a float interpolator, then a
+//  |   |   keyframe controller, 5 keys)
+//  |   +- Bip01 Body (a shape, keyframe controller, 6 keys)
+//  +- Zed (keyframe controller, 7 keys): outside the first node's subtree
+BlockRef<NiNode> AnimatedModel(bool withLeaf) {
+    BlockRef<NiNode> root = Named("Scene Root");
+    if (withLeaf) root->AddChild(Named("Aardvark"));
+
+    BlockRef<NiNode> bip = Named("Bip01");
+    bip->AddController(KeyframeController(1));
+    BlockRef<NiNode> arm = Named("Bip01 Arm");
+    arm->AddController(KeyframeController(2));
+    BlockRef<NiNode> hand = Named("Bip01 Hand");
+    hand->AddController(KeyframeController(3));
+    arm->AddChild(hand);
+    BlockRef<NiNode> leg = Named("Bip01 Leg");
+    leg->AddController(TransformController(TransformInterpolator(4)));
+    BlockRef<NiNode> tail = Named("Bip01 Tail");
+    tail->AddController(KeyframeController(5));
+    tail->AddController(TransformController(new NiFloatInterpolator));
+    BlockRef<NiTriShapeData> triangle(new NiTriShapeData);
+    triangle->SetVertices({Float3(0, 0, 0), Float3(1, 0, 0), Float3(0, 1, 0)});
+    triangle->SetTriangles({Triangle(0, 1, 2)});
+    BlockRef<NiTriShape> body(new NiTriShape);
+    body->SetName("Bip01 Body");
+    body->SetData(triangle);
+    body->AddController(KeyframeController(6));
+    for (const BlockRef<NiAVObject>& child :
+         std::initializer_list<BlockRef<NiAVObject>>{arm, leg, tail, body})
+        bip->AddChild(child);
+    root->AddChild(bip);
+
+    BlockRef<NiNode> zed = Named("Zed");
+    zed->AddController(KeyframeController(7));
+    root->AddChild(zed);
+    return root;
+}
+
+const char* const kObjects[] = {"Bip01",      "Bip01 Arm",  "Bip01 Hand", "Bip01 Leg",
+                                "Bip01 Tail", "Bip01 Body", "Zed"};
+
+// The number of scale keys on each object's host node.
+std::map<std::string, std::size_t> ScaleKeyCounts() {
+    std::map<std::string, std::size_t> counts;
+    for (const char* name : kObjects) {
+        INode* node = host::test::FindNode(name);
+        counts[name] = node ? host::test::Keys(node, Part::Scale).size() : 999;
+    }
+    return counts;
+}
+
+class AnimationImportTest : public PluginFixture {
+protected:
+    const std::string file = "C:\\Models\\animated.nif";
+};
+
+TEST_F(AnimationImportTest, OnlyTheFirstNodesDescendantsGetTheirControllersKeys) {
+    MakeNif(file, AnimatedModel(false), 0x14000005);
+    ASSERT_EQ(Import(file), 1);
+    const std::map<std::string, std::size_t> expected = {
+        {"Bip01", 0},                         // the first node itself
+        {"Bip01 Arm", 2},  {"Bip01 Hand", 3}, // a child's children too
+        {"Bip01 Leg", 4},                     // through the transform controller's interpolator
+        {"Bip01 Tail", 0},                    // its transform controller decides, without keys
+        {"Bip01 Body", 6},                    // a shape
+        {"Zed", 0},                           // outside
+    };
+    EXPECT_EQ(ScaleKeyCounts(), expected);
+    EXPECT_EQ(host::test::ControllerClass(host::test::FindNode("Bip01 Leg"), Part::Scale),
+              Class_ID(0x2004, 0));
+    // No other track of the data: the other controllers are as made.
+    EXPECT_EQ(host::test::ControllerClass(host::test::FindNode("Bip01 Arm"), Part::Rotation),
+              Class_ID(0x2012, 0));
+}
+
+TEST_F(AnimationImportTest, AFirstNodeThatIsALeafMeansNoAnimationAtAll) {
+    MakeNif(file, AnimatedModel(true), 0x14000005);
+    ASSERT_EQ(Import(file), 1);
+    for (const auto& [name, count] : ScaleKeyCounts())
+        EXPECT_EQ(count, 0u) << name;
+}
+
+TEST_F(AnimationImportTest, EnableAnimationsOffTouchesNoController) {
+    WriteIni("[AnimationImport]\nEnableAnimations=0\n");
+    MakeNif(file, AnimatedModel(false), 0x14000005);
+    ASSERT_EQ(Import(file), 1);
+    for (const auto& [name, count] : ScaleKeyCounts())
+        EXPECT_EQ(count, 0u) << name;
+    // Every node keeps the controllers a new node gets (the dump names any
+    // that differ).
+    EXPECT_EQ(host::test::DumpText().find("  tm "), std::string::npos) << host::test::DumpText();
+}
+
+TEST_F(AnimationImportTest, OldFilesAnimateThroughKeyframeControllers) {
+    // Before 10.2 a transform controller has no interpolator link.
+    MakeNif(file, AnimatedModel(false), 0x04000002);
+    ASSERT_EQ(Import(file), 1);
+    const std::map<std::string, std::size_t> expected = {
+        {"Bip01", 0},      {"Bip01 Arm", 2},  {"Bip01 Hand", 3}, {"Bip01 Leg", 0},
+        {"Bip01 Tail", 0}, {"Bip01 Body", 6}, {"Zed", 0},
+    };
+    EXPECT_EQ(ScaleKeyCounts(), expected);
+}
+
+TEST_F(AnimationImportTest, AControllerWithoutDataGivesNoKeysAndOtherKindsArePassedOver) {
+    ImpInterface imp;
+    MakeNif(file, AnimatedModel(false), 0x14000005);
+    NifImporter importer(file, &imp, GetCOREInterface(), TRUE);
+    ASSERT_TRUE(importer.RunImport());
+    BlockRef<NiNode> noData = Named("Bip01 Arm");
+    noData->AddController(KeyframeController(9));
+    noData->AddController(TransformController(new NiTransformInterpolator));
+    EXPECT_FALSE(importer.ImportNodeAnimation(noData));
+    BlockRef<NiNode> emptyController = Named("Bip01 Arm");
+    emptyController->AddController(new NiKeyframeController);
+    EXPECT_FALSE(importer.ImportNodeAnimation(emptyController));
+    EXPECT_EQ(host::test::Keys(host::test::FindNode("Bip01 Arm"), Part::Scale).size(), 2u);
+    // A keyframe controller behind controllers of other kinds is found.
+    BlockRef<NiNode> behind = Named("Bip01 Arm");
+    behind->AddController(KeyframeController(9));
+    behind->AddController(new NiTimeController);
+    EXPECT_TRUE(importer.ImportNodeAnimation(behind));
+    EXPECT_EQ(host::test::Keys(host::test::FindNode("Bip01 Arm"), Part::Scale).size(), 9u);
+}
+
+TEST_F(AnimationImportTest, ANodeAmongItsOwnDescendantsIsAnimatedOnce) {
+    ImpInterface imp;
+    MakeNif(file, AnimatedModel(false), 0x14000005);
+    NifImporter importer(file, &imp, GetCOREInterface(), TRUE);
+    ASSERT_TRUE(importer.RunImport());
+
+    // A damaged graph: Bip01 Arm -> Bip01 Hand -> Bip01 Arm.
+    BlockRef<NiNode> arm = Named("Bip01 Arm");
+    arm->AddController(KeyframeController(8));
+    BlockRef<NiNode> hand = Named("Bip01 Hand");
+    hand->AddController(KeyframeController(9));
+    arm->AddChild(hand);
+    hand->AddChild(arm);
+    EXPECT_TRUE(importer.ImportAnimationTree({arm}));
+    arm->SetFlags(0x0008); // not a skin influence, so that the cycle can be cut
+    hand->RemoveChild(arm);
+    EXPECT_EQ(host::test::Keys(host::test::FindNode("Bip01 Arm"), Part::Scale).size(), 8u);
+    EXPECT_EQ(host::test::Keys(host::test::FindNode("Bip01 Hand"), Part::Scale).size(), 9u);
+    EXPECT_FALSE(importer.ImportAnimationTree({Named("Nobody")}));
+}
+
+} // namespace
