@@ -76,6 +76,13 @@ template <> struct Codec<bool> {
     static void Print(std::ostream& os, const bool& v) { os << (v ? 1 : 0); }
 };
 
+template <> struct Codec<VBool> {
+    static constexpr size_t minSize = 1;
+    static void Read(InStream& in, VBool& v, FileVersion ver) { v.Read(in, ver); }
+    static void Write(OutStream& out, const VBool& v, FileVersion ver) { v.Write(out, ver); }
+    static void Print(std::ostream& os, const VBool& v) { os << (v ? 1 : 0); }
+};
+
 #define VORNIK_VALUE_CODEC(T, SIZE)                                                                \
     template <> struct Codec<T> {                                                                  \
         static constexpr size_t minSize = SIZE;                                                    \

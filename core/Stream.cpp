@@ -86,6 +86,13 @@ void PutBool(bool value, OutStream& out, FileVersion version) {
         PutByte(value ? 1 : 0, out);
 }
 
+void VBool::Write(OutStream& out, FileVersion version) const {
+    if (version <= 0x04010001)
+        PutUInt32(raw_, out);
+    else
+        PutByte(raw_ <= 0xFF ? static_cast<uint8_t>(raw_) : 1, out);
+}
+
 void ReadInt32(int32_t& v, InStream& in, FileVersion) { v = GetInt32(in); }
 void ReadUInt32(uint32_t& v, InStream& in, FileVersion) { v = GetUInt32(in); }
 void ReadUInt16(uint16_t& v, InStream& in, FileVersion) { v = GetUInt16(in); }

@@ -91,6 +91,31 @@ void PutFloat(float value, OutStream& out);
 void PutString(const std::string& text, OutStream& out);
 void PutBool(bool value, OutStream& out, FileVersion version);
 
+// The versioned bool of the block layouts as a member: it reads and tests as
+// a bool, and keeps the exact value a file stored, so that a block read and
+// written again gives the file's own bytes (old exporters left stray bits in
+// the four-byte form, and some write 2 in the one-byte form).
+class VBool {
+public:
+    VBool() = default;
+    VBool(bool b) : raw_(b ? 1 : 0) {}
+    VBool& operator=(bool b) {
+        raw_ = b ? 1 : 0;
+        return *this;
+    }
+    operator bool() const { return raw_ != 0; }
+    uint32_t Raw() const { return raw_; }
+
+    void Read(InStream& in, FileVersion version) {
+        raw_ = version <= 0x04010001 ? GetUInt32(in) : GetByte(in);
+    }
+    // A stored value too wide for the one-byte form is written as 1.
+    void Write(OutStream& out, FileVersion version) const;
+
+private:
+    uint32_t raw_ = 0;
+};
+
 // Field layer: one shape for every field type, so block bodies read alike.
 void ReadInt32(int32_t& v, InStream& in, FileVersion ver);
 void ReadUInt32(uint32_t& v, InStream& in, FileVersion ver);

@@ -13,7 +13,7 @@ namespace Vornik {
 class NiControllerManager : public NiTimeController {
     VORNIK_BLOCK(NiControllerManager, NiTimeController)
 private:
-    bool cumulative = false;
+    VBool cumulative = false;
     uint32_t numControllerSequences = 0;
     std::vector<BlockRef<NiControllerSequence>> controllerSequences;
     BlockRef<NiDefaultAVObjectPalette> objectPalette;

@@ -69,7 +69,7 @@ public:
     void SetData(const BlockRef<NiBoolData>& d) { data = d; }
 
 private:
-    bool boolValue = false;
+    VBool boolValue = false;
     BlockRef<NiBoolData> data;
 };
 

@@ -41,7 +41,7 @@ public:
     void SetModifiers(const std::vector<BlockRef<NiPSysModifier>>& m);
 
 private:
-    bool unknownBool = false;
+    VBool unknownBool = false;
     uint32_t numModifiers = 0;
     std::vector<BlockRef<NiPSysModifier>> modifiers;
 };

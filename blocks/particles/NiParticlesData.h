@@ -38,7 +38,7 @@ private:
     float size = 0.0f;
     uint16_t numActive = 0;
     uint16_t unknownShort = 0;
-    bool hasSizes = false;
+    VBool hasSizes = false;
     std::vector<float> sizes;
 };
 
@@ -58,9 +58,9 @@ public:
 
 private:
     uint16_t numActive = 0;
-    bool hasUnknownFloats = false;
+    VBool hasUnknownFloats = false;
     std::vector<float> unknownFloats;
-    bool hasRotations = false;
+    VBool hasRotations = false;
     std::vector<Quaternion> rotations;
     uint8_t unknownByte1 = 0;
     uint8_t unknownByte2 = 0;
@@ -90,10 +90,10 @@ public:
     ~APSysData() override;
 
 private:
-    bool hasUnknownFloats1 = false;
+    VBool hasUnknownFloats1 = false;
     std::vector<float> unknownFloats1;
     uint16_t unknownShort3 = 0;
-    bool hasUnknownFloats2 = false;
+    VBool hasUnknownFloats2 = false;
     std::vector<float> unknownFloats2;
     uint8_t unknownByte1 = 0;
 };
@@ -106,11 +106,11 @@ public:
 
 private:
     std::vector<FixedArray<10, float>> unknownFloats4;
-    bool unknownBool1 = false;
+    VBool unknownBool1 = false;
     std::vector<FixedArray<32, uint8_t>> unknownBytes;
     std::vector<FixedArray<28, uint8_t>> unknownBytesAlt;
     uint8_t unknownByte3 = 0;
-    bool unknownBool2 = false;
+    VBool unknownBool2 = false;
     std::vector<FixedArray<4, uint8_t>> unknownBytes2;
     uint32_t unknownInt1 = 0;
 };

@@ -25,7 +25,7 @@ private:
     std::string name;
     uint32_t order = 0;
     NiParticleSystem* target = nullptr;
-    bool active = false;
+    VBool active = false;
 };
 
 class NiPSysSpawnModifier : public NiPSysModifier {
@@ -54,7 +54,7 @@ public:
     ~NiPSysAgeDeathModifier() override;
 
 private:
-    bool spawnOnDeath = false;
+    VBool spawnOnDeath = false;
     BlockRef<NiPSysSpawnModifier> spawnModifier;
 };
 
@@ -146,8 +146,8 @@ private:
     float initialRotationSpeedVariation = 0.0f;
     float initialRotationAngle = 0.0f;
     float initialRotationAngleVariation = 0.0f;
-    bool randomRotSpeedSign = false;
-    bool randomInitialAxis = false;
+    VBool randomRotSpeedSign = false;
+    VBool randomInitialAxis = false;
     Float3 initialAxis;
 };
 
@@ -161,8 +161,8 @@ public:
 
 private:
     float bounce = 0.0f;
-    bool spawnOnCollide = false;
-    bool dieOnCollide = false;
+    VBool spawnOnCollide = false;
+    VBool dieOnCollide = false;
     BlockRef<NiPSysSpawnModifier> spawnModifier;
     NiObject* parent = nullptr;
     BlockRef<NiObject> unknownLink;

@@ -85,7 +85,7 @@ private:
     Float3 velocity;
     uint32_t numProperties = 0;
     std::vector<BlockRef<NiProperty>> properties;
-    bool hasBoundingBox = false;
+    VBool hasBoundingBox = false;
     BoundingBox boundingBox;
     BlockRef<NiCollisionData> collisionData;
     BlockRef<NiCollisionObject> collisionObject;

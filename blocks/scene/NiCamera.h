@@ -43,7 +43,7 @@ private:
     float frustumBottom = 0.0f;
     float frustumNear = 0.0f;
     float frustumFar = 0.0f;
-    bool useOrthographicProjection = false;
+    VBool useOrthographicProjection = false;
     float viewportLeft = 0.0f;
     float viewportRight = 0.0f;
     float viewportTop = 0.0f;

@@ -23,9 +23,9 @@ public:
     void SetAffectedNodes(const std::vector<BlockRef<NiAVObject>>& nodes) { affectedNodes = nodes; }
 
 private:
-    bool hasAffectedNodeList = false;
+    VBool hasAffectedNodeList = false;
     uint32_t affectedNodeListValue = 0;
-    bool switchState = false;
+    VBool switchState = false;
     uint32_t numAffectedNodes = 0;
     std::vector<BlockRef<NiAVObject>> affectedNodes;
 };

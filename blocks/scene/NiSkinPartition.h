@@ -18,15 +18,15 @@ struct SkinPartition {
     uint16_t numStrips = 0;
     uint16_t numWeightsPerVertex = 0;
     std::vector<uint16_t> bones;
-    bool hasVertexMap = false;
+    VBool hasVertexMap = false;
     std::vector<uint16_t> vertexMap;
-    bool hasVertexWeights = false;
+    VBool hasVertexWeights = false;
     std::vector<std::vector<float>> vertexWeights;
     std::vector<uint16_t> stripLengths;
-    bool hasStrips = false;
+    VBool hasStrips = false;
     std::vector<std::vector<uint16_t>> strips;
     std::vector<Triangle> triangles;
-    bool hasBoneIndices = false;
+    VBool hasBoneIndices = false;
     std::vector<std::vector<uint8_t>> boneIndices;
 
     // The triangles the strip lengths describe (a short strip wraps, as the

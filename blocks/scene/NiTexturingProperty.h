@@ -23,7 +23,7 @@ struct TextureBinding {
     uint16_t ps2L = 0;
     uint16_t ps2K = 0xFFB5;
     uint16_t unknownShort = 0;
-    bool hasTextureTransform = false;
+    VBool hasTextureTransform = false;
     UVCoord translation;
     UVCoord tiling;
     float wRotation = 0.0f;
@@ -54,7 +54,7 @@ struct TextureBinding {
 };
 
 struct ShaderTexture {
-    bool isUsed = false;
+    VBool isUsed = false;
     TextureBinding binding;
     uint32_t unknownInt = 0;
 
@@ -110,7 +110,7 @@ private:
     uint16_t flags = 0;
     ApplyMode applyMode = ApplyMode::APPLY_MODULATE;
     uint32_t textureCount = 7;
-    std::array<bool, kSlots> hasTexture{};
+    std::array<VBool, kSlots> hasTexture{};
     std::array<TextureBinding, kSlots> textures;
     float bumpMapLumaScale = 0.0f;
     float bumpMapLumaOffset = 0.0f;

@@ -41,7 +41,7 @@ public:
 private:
     BlockRef<NiTriBasedGeomData> data;
     BlockRef<NiSkinInstance> skinInstance;
-    bool hasShader = false;
+    VBool hasShader = false;
     std::string shaderName;
     BlockRef<NiObject> unknownLink;
 };

@@ -38,7 +38,7 @@ public:
 private:
     uint16_t numTriangles = 0;
     uint32_t numTrianglePoints = 0;
-    bool hasTriangles = false;
+    VBool hasTriangles = false;
     std::vector<Triangle> triangles;
     uint16_t numMatchGroups = 0;
     std::vector<MatchGroup> matchGroups;

@@ -34,7 +34,7 @@ private:
     uint16_t numTriangles = 0;
     uint16_t numStrips = 0;
     std::vector<uint16_t> stripLengths;
-    bool hasPoints = false;
+    VBool hasPoints = false;
     std::vector<std::vector<uint16_t>> points;
 };
 

@@ -135,3 +135,35 @@ TEST(Encoding, FindNextBlockName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Encoding, VersionedBoolMembersKeepTheStoredValue) {
+    struct Case {
+        FileVersion readAt;
+        std::string bytes;
+        FileVersion writeAt;
+        std::string expected;
+    } cases[] = {
+        {V(4, 0, 0, 2), Bytes().u32(0x00C4DDB8).str(), V(4, 0, 0, 2), Bytes().u32(0x00C4DDB8).str()},
+        {V(20, 0, 0, 4), Bytes().u8(2).str(), V(20, 0, 0, 4), Bytes().u8(2).str()},
+        {V(4, 0, 0, 2), Bytes().u32(0x100).str(), V(20, 0, 0, 5), Bytes().u8(1).str()}, // too wide
+        {V(4, 0, 0, 2), Bytes().u32(0).str(), V(20, 0, 0, 5), Bytes().u8(0).str()},
+    };
+    for (const auto& c : cases) {
+        VBool b;
+        InStream in(c.bytes);
+        b.Read(in, c.readAt);
+        EXPECT_EQ(static_cast<bool>(b), c.bytes != Bytes().u32(0).str());
+        OutStream out;
+        b.Write(out, c.writeAt);
+        EXPECT_EQ(out.str(), c.expected);
+    }
+    VBool set;
+    set = true;
+    OutStream out;
+    set.Write(out, V(4, 0, 0, 2));
+    EXPECT_EQ(out.str(), Bytes().u32(1).str());
+}
+
+} // namespace

@@ -219,7 +219,12 @@ int main(int argc, char** argv) {
         ++row.files;
         ++total.files;
         switch (r.outcome) {
-        case Outcome::Pass: ++row.pass; ++total.pass; break;
+        case Outcome::Pass:
+            ++row.pass;
+            ++total.pass;
+            if (known.count(Sha1(bytes)))
+                std::cout << "stale  " << p.string() << ": passes, but is listed as a known failure\n";
+            break;
         case Outcome::Refused: ++row.refused; ++total.refused; break;
         case Outcome::Pending:
             ++row.pending;
