@@ -1,5 +1,6 @@
 #include "blocks/anim/NiTransformController.h"
 
+#include "blocks/scene/NiAVObject.h"
 #include "blocks/scene/NiNode.h"
 #include "core/BlockImpl.h"
 

@@ -9,7 +9,7 @@
 
 namespace Vornik {
 
-class NiNode;
+class NiAVObject;
 
 class NiTransformController : public NiSingleInterpolatorController {
     VORNIK_BLOCK(NiTransformController, NiSingleInterpolatorController)
@@ -19,7 +19,8 @@ class NiMultiTargetTransformController : public NiTimeController {
     VORNIK_BLOCK(NiMultiTargetTransformController, NiTimeController)
 private:
     uint16_t numExtraTargets = 0;
-    std::vector<NiNode*> extraTargets;
+    // Any scene object: real files name shapes and lights here beside nodes.
+    std::vector<NiAVObject*> extraTargets;
 };
 
 } // namespace Vornik

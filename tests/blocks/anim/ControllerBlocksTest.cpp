@@ -326,3 +326,32 @@ TEST(ControllerBlocks, ClassesOfTheFamilyStandInTheClassTree) {
 }
 
 } // namespace
+
+namespace {
+
+// Real files name shapes and lights among the extra targets, not only nodes;
+// a block that is no scene object is still refused.
+TEST(ControllerBlocks, ExtraTargetsAreAnySceneObject) {
+    ObjectList objects = Objects();
+    objects.push_back(CreateBlock("NiTriShape"));
+    objects.push_back(CreateBlock("NiPointLight"));
+    const uint32_t shape = kCount, light = kCount + 1;
+    auto multi = RoundTrip("NiMultiTargetTransformController",
+                           Header(kNextCtlr, kTargetNode).u16(2).u32(shape).u32(light), V(20, 0, 0, 4),
+                           objects, 4);
+    ASSERT_TRUE(multi);
+    EXPECT_NE(multi->AsText(false).find("    Extra Targets[0]:  " + Addr(objects[shape].Get())),
+              std::string::npos);
+    auto block = CreateBlock("NiMultiTargetTransformController");
+    InStream in(Header(kNextCtlr, kTargetNode).u16(1).u32(kKfData).str());
+    LinkStack links;
+    block->Read(in, links, V(20, 0, 0, 4), 0);
+    try {
+        block->ResolveLinks(objects, links, V(20, 0, 0, 4), 0);
+        ADD_FAILURE() << "keyframe data taken as a target";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), kCastError);
+    }
+}
+
+} // namespace
