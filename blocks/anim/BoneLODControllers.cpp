@@ -22,8 +22,6 @@ template <class A> void NiBoneLODController::Fields(A& a) {
 template <class A> void NiBSBoneLODController::Fields(A&) {}
 
 VORNIK_BLOCK_IMPL(ABoneLODController)
-// Subclasses elsewhere would walk this field list for their weak links.
-template void ABoneLODController::Fields<WeakArchive>(WeakArchive&);
 VORNIK_BLOCK_IMPL(NiBoneLODController)
 VORNIK_BLOCK_IMPL(NiBSBoneLODController)
 

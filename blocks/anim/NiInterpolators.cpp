@@ -5,9 +5,6 @@
 
 namespace Vornik {
 
-// The WeakArchive instantiations let subclasses in other units walk these
-// field lists for their weak links.
-
 template <class A> void NiTransformInterpolator::Fields(A& a) {
     a.field("Translation", translation);
     a.field("Rotation", rotation);
@@ -16,35 +13,30 @@ template <class A> void NiTransformInterpolator::Fields(A& a) {
     a.link("Data", data);
 }
 VORNIK_BLOCK_IMPL(NiTransformInterpolator)
-template void NiTransformInterpolator::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiFloatInterpolator::Fields(A& a) {
     a.field("Float Value", floatValue);
     a.link("Data", data);
 }
 VORNIK_BLOCK_IMPL(NiFloatInterpolator)
-template void NiFloatInterpolator::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiPoint3Interpolator::Fields(A& a) {
     a.field("Point 3 Value", point3Value);
     a.link("Data", data);
 }
 VORNIK_BLOCK_IMPL(NiPoint3Interpolator)
-template void NiPoint3Interpolator::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiBoolInterpolator::Fields(A& a) {
     a.field("Bool Value", boolValue);
     a.link("Data", data);
 }
 VORNIK_BLOCK_IMPL(NiBoolInterpolator)
-template void NiBoolInterpolator::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiBoolTimelineInterpolator::Fields(A& a) {
     a.field("Bool Value", boolValue);
     a.link("Data", data);
 }
 VORNIK_BLOCK_IMPL(NiBoolTimelineInterpolator)
-template void NiBoolTimelineInterpolator::Fields<WeakArchive>(WeakArchive&);
 
 NiLookAtInterpolator::NiLookAtInterpolator() = default;
 NiLookAtInterpolator::~NiLookAtInterpolator() = default;
@@ -64,6 +56,5 @@ template <class A> void NiLookAtInterpolator::Fields(A& a) {
     a.link("Unknown Link 3", unknownLink3);
 }
 VORNIK_BLOCK_IMPL(NiLookAtInterpolator)
-template void NiLookAtInterpolator::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

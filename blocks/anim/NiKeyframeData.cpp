@@ -4,9 +4,6 @@
 
 namespace Vornik {
 
-// The WeakArchive instantiations let subclasses in other units walk these
-// field lists for their weak links.
-
 // "Num Rotation Keys" is a plain field: it is written and listed as stored,
 // and only sizes the quaternion keys when they are read.
 template <class A> void NiKeyframeData::Fields(A& a) {
@@ -26,7 +23,6 @@ template <class A> void NiKeyframeData::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiKeyframeData)
-template void NiKeyframeData::Fields<WeakArchive>(WeakArchive&);
 
 void NiKeyframeData::UpdateRotationKeyCount() {
     numRotationKeys = rotationType == KeyType::XYZ_ROTATION_KEY
@@ -37,6 +33,5 @@ void NiKeyframeData::UpdateRotationKeyCount() {
 template <class A> void NiTransformData::Fields(A&) {}
 
 VORNIK_BLOCK_IMPL(NiTransformData)
-template void NiTransformData::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

@@ -18,8 +18,6 @@ template <class A> void NiTimeController::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiTimeController)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiTimeController::Fields<WeakArchive>(WeakArchive&);
 
 // Long chains are released in a loop, not one nested destructor per entry.
 NiTimeController::~NiTimeController() {

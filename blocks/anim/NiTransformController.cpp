@@ -6,13 +6,9 @@
 
 namespace Vornik {
 
-// The WeakArchive instantiations let subclasses in other units walk these
-// field lists for their weak links.
-
 template <class A> void NiTransformController::Fields(A&) {}
 
 VORNIK_BLOCK_IMPL(NiTransformController)
-template void NiTransformController::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiMultiTargetTransformController::Fields(A& a) {
     a.count("Num Extra Targets", numExtraTargets, extraTargets);
@@ -20,6 +16,5 @@ template <class A> void NiMultiTargetTransformController::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiMultiTargetTransformController)
-template void NiMultiTargetTransformController::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

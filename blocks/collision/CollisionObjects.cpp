@@ -22,11 +22,5 @@ VORNIK_BLOCK_IMPL(bhkBlendCollisionObject)
 VORNIK_BLOCK_IMPL(RootCollisionNode)
 VORNIK_BLOCK_IMPL(bhkBlendController)
 
-// Subclasses in other files walk these field lists for the weak-link cleanup.
-template void bhkCollisionObject::Fields<WeakArchive>(WeakArchive&);
-template void bhkSPCollisionObject::Fields<WeakArchive>(WeakArchive&);
-template void bhkBlendCollisionObject::Fields<WeakArchive>(WeakArchive&);
-template void RootCollisionNode::Fields<WeakArchive>(WeakArchive&);
-template void bhkBlendController::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

@@ -51,14 +51,6 @@ VORNIK_BLOCK_IMPL(bhkMalleableConstraint)
 VORNIK_BLOCK_IMPL(bhkPrismaticConstraint)
 VORNIK_BLOCK_IMPL(bhkStiffSpringConstraint)
 
-// Subclasses in other files walk these field lists for the weak-link cleanup.
-template void AbhkRagdollConstraint::Fields<WeakArchive>(WeakArchive&);
-template void bhkRagdollConstraint::Fields<WeakArchive>(WeakArchive&);
-template void bhkHingeConstraint::Fields<WeakArchive>(WeakArchive&);
-template void bhkLimitedHingeConstraint::Fields<WeakArchive>(WeakArchive&);
-template void bhkMalleableConstraint::Fields<WeakArchive>(WeakArchive&);
-template void bhkPrismaticConstraint::Fields<WeakArchive>(WeakArchive&);
-template void bhkStiffSpringConstraint::Fields<WeakArchive>(WeakArchive&);
 
 // The two links may name any block, bodies included; keep the release flat.
 bhkMalleableConstraint::~bhkMalleableConstraint() {

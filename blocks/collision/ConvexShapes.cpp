@@ -67,15 +67,5 @@ VORNIK_BLOCK_IMPL(bhkConvexVerticesShape)
 VORNIK_BLOCK_IMPL(bhkTransformShape)
 VORNIK_BLOCK_IMPL(bhkConvexTransformShape)
 
-// Subclasses in other files walk these field lists for the weak-link cleanup.
-template void bhkSphereRepShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkConvexShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkBoxShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkCapsuleShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkSphereShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkMultiSphereShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkConvexVerticesShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkTransformShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkConvexTransformShape::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

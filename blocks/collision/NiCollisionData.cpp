@@ -20,7 +20,5 @@ template <class A> void NiCollisionData::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiCollisionData)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiCollisionData::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

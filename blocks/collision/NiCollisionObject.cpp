@@ -12,8 +12,6 @@ template <class A> void NiCollisionObject::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiCollisionObject)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiCollisionObject::Fields<WeakArchive>(WeakArchive&);
 
 NiCollisionObject::~NiCollisionObject() = default;
 

@@ -30,13 +30,6 @@ VORNIK_BLOCK_IMPL(bhkWorldObject)
 VORNIK_BLOCK_IMPL(bhkEntity)
 VORNIK_BLOCK_IMPL(AbhkConstraint)
 
-// Subclasses in other files walk these field lists for the weak-link cleanup.
-template void bhkRefObject::Fields<WeakArchive>(WeakArchive&);
-template void bhkSerializable::Fields<WeakArchive>(WeakArchive&);
-template void bhkShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkWorldObject::Fields<WeakArchive>(WeakArchive&);
-template void bhkEntity::Fields<WeakArchive>(WeakArchive&);
-template void AbhkConstraint::Fields<WeakArchive>(WeakArchive&);
 
 // Shapes can wrap shapes as deep as a file likes; the release must not
 // recurse once per level.

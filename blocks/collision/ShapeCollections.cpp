@@ -69,13 +69,6 @@ VORNIK_BLOCK_IMPL(bhkNiTriStripsShape)
 VORNIK_BLOCK_IMPL(bhkPackedNiTriStripsShape)
 VORNIK_BLOCK_IMPL(hkPackedNiTriStripsData)
 
-// Subclasses in other files walk these field lists for the weak-link cleanup.
-template void AbhkShapeCollection::Fields<WeakArchive>(WeakArchive&);
-template void bhkListShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkMoppBvTreeShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkNiTriStripsShape::Fields<WeakArchive>(WeakArchive&);
-template void bhkPackedNiTriStripsShape::Fields<WeakArchive>(WeakArchive&);
-template void hkPackedNiTriStripsData::Fields<WeakArchive>(WeakArchive&);
 
 // Shapes nest as deep as a file likes; their release stays flat.
 bhkListShape::~bhkListShape() { ReleaseBounded(subShapes); }

@@ -58,10 +58,6 @@ VORNIK_BLOCK_IMPL(bhkRigidBody)
 VORNIK_BLOCK_IMPL(bhkRigidBodyT)
 VORNIK_BLOCK_IMPL(bhkSimpleShapePhantom)
 
-// Subclasses in other files walk these field lists for the weak-link cleanup.
-template void bhkRigidBody::Fields<WeakArchive>(WeakArchive&);
-template void bhkRigidBodyT::Fields<WeakArchive>(WeakArchive&);
-template void bhkSimpleShapePhantom::Fields<WeakArchive>(WeakArchive&);
 
 // A constraint may own blocks that own further bodies; keep the release flat.
 bhkRigidBody::~bhkRigidBody() { ReleaseBounded(constraints); }

@@ -90,8 +90,6 @@ VORNIK_BLOCK_IMPL(NiParticleRotation)
 VORNIK_BLOCK_IMPL(NiPlanarCollider)
 VORNIK_BLOCK_IMPL(NiSphericalCollider)
 
-// Subclasses in other files walk these fields for the weak-link cleanup.
-template void AParticleModifier::Fields<WeakArchive>(WeakArchive&);
 
 AParticleModifier::AParticleModifier() = default;
 

@@ -18,8 +18,6 @@ template <class A> void NiMeshParticleSystem::Fields(A&) {}
 VORNIK_BLOCK_IMPL(NiParticleSystem)
 VORNIK_BLOCK_IMPL(NiMeshParticleSystem)
 
-// Subclasses in other files walk these fields for the weak-link cleanup.
-template void NiParticleSystem::Fields<WeakArchive>(WeakArchive&);
 
 NiParticleSystem::NiParticleSystem() = default;
 NiParticleSystem::~NiParticleSystem() = default;

@@ -49,8 +49,6 @@ template <class A> void NiBSPArrayController::Fields(A&) {}
 VORNIK_BLOCK_IMPL(NiParticleSystemController)
 VORNIK_BLOCK_IMPL(NiBSPArrayController)
 
-// Subclasses in other files walk these fields for the weak-link cleanup.
-template void NiParticleSystemController::Fields<WeakArchive>(WeakArchive&);
 
 NiParticleSystemController::NiParticleSystemController() = default;
 NiParticleSystemController::~NiParticleSystemController() = default;

@@ -15,7 +15,5 @@ VORNIK_BLOCK_IMPL(NiAutoNormalParticles)
 VORNIK_BLOCK_IMPL(NiParticleMeshes)
 VORNIK_BLOCK_IMPL(NiRotatingParticles)
 
-// Subclasses in other files walk these fields for the weak-link cleanup.
-template void NiParticles::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

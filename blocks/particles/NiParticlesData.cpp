@@ -88,10 +88,6 @@ VORNIK_BLOCK_IMPL(NiRotatingParticlesData)
 VORNIK_BLOCK_IMPL(APSysData)
 VORNIK_BLOCK_IMPL(NiPSysData)
 
-// Subclasses in other files walk these fields for the weak-link cleanup.
-template void NiAutoNormalParticlesData::Fields<WeakArchive>(WeakArchive&);
-template void NiParticlesData::Fields<WeakArchive>(WeakArchive&);
-template void APSysData::Fields<WeakArchive>(WeakArchive&);
 
 NiAutoNormalParticlesData::NiAutoNormalParticlesData() = default;
 NiAutoNormalParticlesData::~NiAutoNormalParticlesData() = default;

@@ -18,8 +18,6 @@ template <class A> void NiPSysModifier::Fields(A& a) {
     a.field("Active", active);
 }
 VORNIK_BLOCK_IMPL(NiPSysModifier)
-// The emitters derive from it in another unit and walk its fields from there.
-template void NiPSysModifier::Fields<WeakArchive>(WeakArchive&);
 
 // "Num Spawn Generations" counts nothing in the file: a plain number.
 template <class A> void NiPSysSpawnModifier::Fields(A& a) {

@@ -12,7 +12,6 @@ namespace Vornik {
 
 template <class A> void NiBinaryExtraData::Fields(A& a) { a.record(data); }
 VORNIK_BLOCK_IMPL(NiBinaryExtraData)
-template void NiBinaryExtraData::Fields<WeakArchive>(WeakArchive&);
 
 void NiBinaryExtraData::SetData(const std::vector<uint8_t>& d) {
     data.data = d;
@@ -24,7 +23,6 @@ template <class A> void NiFloatsExtraData::Fields(A& a) {
     a.array("Data", data);
 }
 VORNIK_BLOCK_IMPL(NiFloatsExtraData)
-template void NiFloatsExtraData::Fields<WeakArchive>(WeakArchive&);
 
 void NiFloatsExtraData::SetData(const std::vector<float>& d) {
     data = d;
@@ -36,7 +34,6 @@ template <class A> void NiIntegersExtraData::Fields(A& a) {
     a.array("Data", data);
 }
 VORNIK_BLOCK_IMPL(NiIntegersExtraData)
-template void NiIntegersExtraData::Fields<WeakArchive>(WeakArchive&);
 
 void NiIntegersExtraData::SetData(const std::vector<uint32_t>& d) {
     data = d;
@@ -48,7 +45,6 @@ template <class A> void NiStringsExtraData::Fields(A& a) {
     a.array("Data", data);
 }
 VORNIK_BLOCK_IMPL(NiStringsExtraData)
-template void NiStringsExtraData::Fields<WeakArchive>(WeakArchive&);
 
 void NiStringsExtraData::SetData(const std::vector<std::string>& d) {
     data = d;
@@ -61,7 +57,6 @@ template <class A> void NiVertWeightsExtraData::Fields(A& a) {
     a.array("Weight", weights);
 }
 VORNIK_BLOCK_IMPL(NiVertWeightsExtraData)
-template void NiVertWeightsExtraData::Fields<WeakArchive>(WeakArchive&);
 
 // A longer list would be written with a wrapped count, and the weights after
 // it would no longer read back.
@@ -77,14 +72,12 @@ void NiVertWeightsExtraData::SetWeights(const std::vector<float>& w) {
 
 template <class A> void BSBound::Fields(A& a) { a.field("Unknown Floats", unknownFloats); }
 VORNIK_BLOCK_IMPL(BSBound)
-template void BSBound::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void BSFurnitureMarker::Fields(A& a) {
     a.count("Num Positions", numPositions, positions);
     a.array("Positions", positions);
 }
 VORNIK_BLOCK_IMPL(BSFurnitureMarker)
-template void BSFurnitureMarker::Fields<WeakArchive>(WeakArchive&);
 
 void BSFurnitureMarker::SetPositions(const std::vector<FurniturePosition>& p) {
     positions = p;

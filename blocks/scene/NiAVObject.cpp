@@ -28,8 +28,6 @@ template <class A> void NiAVObject::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiAVObject)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiAVObject::Fields<WeakArchive>(WeakArchive&);
 
 NiAVObject::NiAVObject() = default;
 

@@ -10,7 +10,5 @@ template <class A> void NiAlphaProperty::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiAlphaProperty)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiAlphaProperty::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

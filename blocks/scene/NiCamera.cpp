@@ -27,6 +27,5 @@ template <class A> void NiCamera::Fields(A& a) {
     a.since(V(4, 2, 1, 0), [&] { a.field("Unknown Int 2", unknownInt2); });
 }
 VORNIK_BLOCK_IMPL(NiCamera)
-template void NiCamera::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

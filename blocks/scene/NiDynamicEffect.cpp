@@ -18,8 +18,6 @@ template <class A> void NiDynamicEffect::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiDynamicEffect)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiDynamicEffect::Fields<WeakArchive>(WeakArchive&);
 
 NiDynamicEffect::~NiDynamicEffect() { ReleaseBounded(affectedNodes); }
 

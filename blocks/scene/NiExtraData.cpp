@@ -12,8 +12,6 @@ template <class A> void NiExtraData::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiExtraData)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiExtraData::Fields<WeakArchive>(WeakArchive&);
 
 // A chain read from a file can be very long: releasing it entry by entry in
 // a loop keeps the stack flat, where letting each entry release the next

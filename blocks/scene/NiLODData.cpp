@@ -13,7 +13,6 @@ template <class A> void NiRangeLODData::Fields(A& a) {
     a.array("LOD Levels", lodLevels);
 }
 VORNIK_BLOCK_IMPL(NiRangeLODData)
-template void NiRangeLODData::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiScreenLODData::Fields(A& a) {
     a.field("Unknown Floats", unknownFloats);
@@ -21,6 +20,5 @@ template <class A> void NiScreenLODData::Fields(A& a) {
     a.array("Unknown Floats 2", unknownFloats2);
 }
 VORNIK_BLOCK_IMPL(NiScreenLODData)
-template void NiScreenLODData::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

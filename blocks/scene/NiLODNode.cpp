@@ -21,6 +21,5 @@ template <class A> void NiLODNode::Fields(A& a) {
     });
 }
 VORNIK_BLOCK_IMPL(NiLODNode)
-template void NiLODNode::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

@@ -14,7 +14,6 @@ template <class A> void NiLight::Fields(A& a) {
     a.field("Specular Color", specularColor);
 }
 VORNIK_BLOCK_IMPL(NiLight)
-template void NiLight::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiPointLight::Fields(A& a) {
     a.field("Constant Attenuation", constantAttenuation);
@@ -22,21 +21,17 @@ template <class A> void NiPointLight::Fields(A& a) {
     a.field("Quadratic Attenuation", quadraticAttenuation);
 }
 VORNIK_BLOCK_IMPL(NiPointLight)
-template void NiPointLight::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiSpotLight::Fields(A& a) {
     a.field("Cutoff Angle", cutoffAngle);
     a.field("Exponent", exponent);
 }
 VORNIK_BLOCK_IMPL(NiSpotLight)
-template void NiSpotLight::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiAmbientLight::Fields(A&) {}
 VORNIK_BLOCK_IMPL(NiAmbientLight)
-template void NiAmbientLight::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiDirectionalLight::Fields(A&) {}
 VORNIK_BLOCK_IMPL(NiDirectionalLight)
-template void NiDirectionalLight::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

@@ -15,7 +15,5 @@ template <class A> void NiMaterialProperty::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiMaterialProperty)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiMaterialProperty::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

@@ -37,8 +37,6 @@ template <class A> void NiNode::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiNode)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiNode::Fields<WeakArchive>(WeakArchive&);
 
 void NiNode::PostResolve(const ObjectList&, FileVersion, UserVersion) {
     emptyChildSlots.clear();

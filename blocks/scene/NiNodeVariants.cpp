@@ -33,13 +33,5 @@ VORNIK_BLOCK_IMPL(NiBillboardNode)
 VORNIK_BLOCK_IMPL(FxWidget)
 VORNIK_BLOCK_IMPL(FxButton)
 VORNIK_BLOCK_IMPL(FxRadioButton)
-// The registry's weak-link cleanup walks the field list from another file.
-template void AvoidNode::Fields<WeakArchive>(WeakArchive&);
-template void NiBSAnimationNode::Fields<WeakArchive>(WeakArchive&);
-template void NiBSParticleNode::Fields<WeakArchive>(WeakArchive&);
-template void NiBillboardNode::Fields<WeakArchive>(WeakArchive&);
-template void FxWidget::Fields<WeakArchive>(WeakArchive&);
-template void FxButton::Fields<WeakArchive>(WeakArchive&);
-template void FxRadioButton::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

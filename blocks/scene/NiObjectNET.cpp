@@ -18,8 +18,6 @@ template <class A> void NiObjectNET::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiObjectNET)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiObjectNET::Fields<WeakArchive>(WeakArchive&);
 
 namespace {
 

@@ -20,8 +20,6 @@ template <class A> void NiPalette::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiPalette)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiPalette::Fields<WeakArchive>(WeakArchive&);
 
 std::vector<ColorRGBA> NiPalette::GetPalette() const {
     std::vector<ColorRGBA> colors(palette.size());

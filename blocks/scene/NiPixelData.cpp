@@ -33,8 +33,6 @@ template <class A> void NiPixelData::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiPixelData)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiPixelData::Fields<WeakArchive>(WeakArchive&);
 
 uint8_t ChannelToByte(float channel) {
     const double scaled = std::trunc(static_cast<double>(channel) * 255.0);

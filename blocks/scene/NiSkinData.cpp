@@ -24,8 +24,6 @@ template <class A> void NiSkinData::Fields(A& a) {
     a.array("Bone List", boneList, numBones);
 }
 
-// The registry's weak-link cleanup walks the fields from its own unit.
-template void NiSkinData::Fields<WeakArchive>(WeakArchive&);
 
 VORNIK_BLOCK_TYPE(NiSkinData)
 VORNIK_BLOCK_READ(NiSkinData)

@@ -16,8 +16,6 @@ template <class A> void NiSkinInstance::Fields(A& a) {
     a.array("Bones", bones);
 }
 
-// The registry's weak-link cleanup walks the fields from its own unit.
-template void NiSkinInstance::Fields<WeakArchive>(WeakArchive&);
 
 VORNIK_BLOCK_IMPL(NiSkinInstance)
 

@@ -94,8 +94,6 @@ template <class A> void NiSkinPartition::Fields(A& a) {
     a.array("Skin Partition Blocks", skinPartitionBlocks, numSkinPartitionBlocks);
 }
 
-// The registry's weak-link cleanup walks the fields from its own unit.
-template void NiSkinPartition::Fields<WeakArchive>(WeakArchive&);
 
 VORNIK_BLOCK_TYPE(NiSkinPartition)
 VORNIK_BLOCK_READ(NiSkinPartition)

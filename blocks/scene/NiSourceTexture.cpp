@@ -30,8 +30,6 @@ template <class A> void NiSourceTexture::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiSourceTexture)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiSourceTexture::Fields<WeakArchive>(WeakArchive&);
 
 void NiSourceTexture::SetExternalFile(const std::string& name, const BlockRef<NiObject>& link) {
     useExternal = 1;

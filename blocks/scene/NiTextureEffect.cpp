@@ -25,6 +25,5 @@ template <class A> void NiTextureEffect::Fields(A& a) {
     a.until(V(4, 1, 0, 12), [&] { a.field("Unknown Short", unknownShort); });
 }
 VORNIK_BLOCK_IMPL(NiTextureEffect)
-template void NiTextureEffect::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

@@ -47,8 +47,6 @@ template <class A> void NiTexturingProperty::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(NiTexturingProperty)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiTexturingProperty::Fields<WeakArchive>(WeakArchive&);
 
 bool NiTexturingProperty::HasTexture(int slot) const {
     if (slot < 0 || slot >= kSlots) throw "You have specified an invalid texture type.";

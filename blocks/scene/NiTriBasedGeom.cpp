@@ -20,8 +20,6 @@ template <class A> void NiTriBasedGeom::Fields(A& a) {
     });
 }
 
-// The registry's weak-link cleanup walks the fields from its own unit.
-template void NiTriBasedGeom::Fields<WeakArchive>(WeakArchive&);
 
 VORNIK_BLOCK_IMPL(NiTriBasedGeom)
 

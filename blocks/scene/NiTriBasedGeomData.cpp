@@ -50,8 +50,6 @@ template <class A> void NiTriBasedGeomData::Fields(A& a) {
     a.since(V(20, 0, 0, 4), [&] { a.link("Unknown Link", unknownLink); });
 }
 
-// The registry's weak-link cleanup walks the fields from its own unit.
-template void NiTriBasedGeomData::Fields<WeakArchive>(WeakArchive&);
 
 VORNIK_BLOCK_TYPE(NiTriBasedGeomData)
 VORNIK_BLOCK_READ(NiTriBasedGeomData)

@@ -6,8 +6,6 @@ namespace Vornik {
 
 template <class A> void NiTriShape::Fields(A&) {}
 
-// The registry's weak-link cleanup walks the fields from its own unit.
-template void NiTriShape::Fields<WeakArchive>(WeakArchive&);
 
 VORNIK_BLOCK_IMPL(NiTriShape)
 

@@ -21,8 +21,6 @@ template <class A> void NiTriShapeData::Fields(A& a) {
     a.array("Match Groups", matchGroups);
 }
 
-// The registry's weak-link cleanup walks the fields from its own unit.
-template void NiTriShapeData::Fields<WeakArchive>(WeakArchive&);
 
 VORNIK_BLOCK_TYPE(NiTriShapeData)
 VORNIK_BLOCK_READ(NiTriShapeData)

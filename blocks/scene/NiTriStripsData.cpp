@@ -29,8 +29,6 @@ template <class A> void NiTriStripsData::Fields(A& a) {
           });
 }
 
-// The registry's weak-link cleanup walks the fields from its own unit.
-template void NiTriStripsData::Fields<WeakArchive>(WeakArchive&);
 
 VORNIK_BLOCK_TYPE(NiTriStripsData)
 VORNIK_BLOCK_READ(NiTriStripsData)

@@ -31,13 +31,5 @@ VORNIK_BLOCK_IMPL(NiFloatExtraData)
 VORNIK_BLOCK_IMPL(NiColorExtraData)
 VORNIK_BLOCK_IMPL(NiVectorExtraData)
 VORNIK_BLOCK_IMPL(BSXFlags)
-// The registry's weak-link cleanup walks the field list from another file.
-template void NiStringExtraData::Fields<WeakArchive>(WeakArchive&);
-template void NiBooleanExtraData::Fields<WeakArchive>(WeakArchive&);
-template void NiIntegerExtraData::Fields<WeakArchive>(WeakArchive&);
-template void NiFloatExtraData::Fields<WeakArchive>(WeakArchive&);
-template void NiColorExtraData::Fields<WeakArchive>(WeakArchive&);
-template void NiVectorExtraData::Fields<WeakArchive>(WeakArchive&);
-template void BSXFlags::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik

@@ -20,7 +20,6 @@ template <class A> void NiStencilProperty::Fields(A& a) {
     a.field("Draw Mode", drawMode);
 }
 VORNIK_BLOCK_IMPL(NiStencilProperty)
-template void NiStencilProperty::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiFogProperty::Fields(A& a) {
     a.field("Flags", flags);
@@ -28,7 +27,6 @@ template <class A> void NiFogProperty::Fields(A& a) {
     a.field("Fog Color", fogColor);
 }
 VORNIK_BLOCK_IMPL(NiFogProperty)
-template void NiFogProperty::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiVertexColorProperty::Fields(A& a) {
     a.field("Flags", flags);
@@ -36,7 +34,6 @@ template <class A> void NiVertexColorProperty::Fields(A& a) {
     a.field("Lighting Mode", lightingMode);
 }
 VORNIK_BLOCK_IMPL(NiVertexColorProperty)
-template void NiVertexColorProperty::Fields<WeakArchive>(WeakArchive&);
 
 // Older files have no function code; the block then keeps its default 3.
 template <class A> void NiZBufferProperty::Fields(A& a) {
@@ -44,18 +41,14 @@ template <class A> void NiZBufferProperty::Fields(A& a) {
     a.since(V(4, 1, 0, 12), [&] { a.field("Function", function); });
 }
 VORNIK_BLOCK_IMPL(NiZBufferProperty)
-template void NiZBufferProperty::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiDitherProperty::Fields(A& a) { a.field("Flags", flags); }
 VORNIK_BLOCK_IMPL(NiDitherProperty)
-template void NiDitherProperty::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiShadeProperty::Fields(A& a) { a.field("Flags", flags); }
 VORNIK_BLOCK_IMPL(NiShadeProperty)
-template void NiShadeProperty::Fields<WeakArchive>(WeakArchive&);
 
 template <class A> void NiSpecularProperty::Fields(A& a) { a.field("Flags", flags); }
 VORNIK_BLOCK_IMPL(NiSpecularProperty)
-template void NiSpecularProperty::Fields<WeakArchive>(WeakArchive&);
 
 } // namespace Vornik
