@@ -426,17 +426,14 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Resolving links.
+// The archives that only look for links (resolving, owned links, weak links)
+// walk every container of links and records alike; each says what it does
+// with one link (`Link`).
 
-class ResolveArchive : public ArchiveBase<ResolveArchive> {
+template <class Derived> class LinkWalker : public ArchiveBase<Derived> {
 public:
-    ResolveArchive(const ObjectList& objects, LinkStack& links, FileVersion v, UserVersion u)
-        : objects(objects), links(links), version(v), user(u) {}
-    static constexpr bool TestsVersions() { return true; }
-    static constexpr bool TestsValues() { return true; }
-
     template <class T> void field(const char*, T& v) { Element(v); }
-    template <class T> void link(const char*, T& ref) { Element(ref); }
+    template <class T> void link(const char*, T& v) { Element(v); }
     template <class N, class C> void count(const char*, N&, C&) {}
     template <class C> void array(const char*, C& c) {
         using E = typename C::value_type;
@@ -453,6 +450,30 @@ public:
         for (auto& row : rows) array(label, row);
     }
     template <class K, class... Rest> void keys(const char*, K&, Rest&&...) {}
+
+private:
+    template <class T> void Element(T& v) {
+        if constexpr (IsBlockRef<T>::value || IsWeakLink<T>)
+            static_cast<Derived&>(*this).Link(v);
+        else if constexpr (IsFixedArray<T>::value) {
+            if constexpr (!HasCodec<std::remove_cvref_t<decltype(v[0])>>)
+                for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
+        } else if constexpr (IsVector<T>::value)
+            array(nullptr, v);
+        else if constexpr (IsRecord<T>)
+            v.Fields(static_cast<Derived&>(*this));
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Resolving links.
+
+class ResolveArchive : public LinkWalker<ResolveArchive> {
+public:
+    ResolveArchive(const ObjectList& objects, LinkStack& links, FileVersion v, UserVersion u)
+        : objects(objects), links(links), version(v), user(u) {}
+    static constexpr bool TestsVersions() { return true; }
+    static constexpr bool TestsValues() { return true; }
 
     const ObjectList& objects;
     LinkStack& links;
@@ -475,26 +496,14 @@ public:
         return result;
     }
 
-private:
-    template <class T> void Element(T& v) {
-        if constexpr (IsBlockRef<T>::value)
-            v = Pop<std::remove_pointer_t<decltype(v.Get())>>();
-        else if constexpr (IsWeakLink<T>)
-            v = Pop<std::remove_pointer_t<T>>().Get();
-        else if constexpr (IsFixedArray<T>::value) {
-            if constexpr (!HasCodec<std::remove_cvref_t<decltype(v[0])>>)
-                for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
-        } else if constexpr (IsVector<T>::value)
-            array(nullptr, v);
-        else if constexpr (IsRecord<T>)
-            v.Fields(*this);
-    }
+    template <class T> void Link(BlockRef<T>& ref) { ref = Pop<T>(); }
+    template <class T> void Link(T*& weak) { weak = Pop<T>().Get(); }
 };
 
 // ---------------------------------------------------------------------------
 // Owned links: every non-empty owning link, whatever the gates.
 
-class OwnedArchive : public ArchiveBase<OwnedArchive> {
+class OwnedArchive : public LinkWalker<OwnedArchive> {
 public:
     explicit OwnedArchive(std::list<BlockRef<NiObject>>& out) : out(out) {}
     static constexpr bool TestsVersions() { return false; }
@@ -502,39 +511,12 @@ public:
     FileVersion version = 0;
     UserVersion user = 0;
 
-    template <class T> void field(const char*, T& v) { Element(v); }
-    template <class T> void link(const char*, T& ref) { Element(ref); }
-    template <class N, class C> void count(const char*, N&, C&) {}
-    template <class C> void array(const char*, C& c) {
-        using E = typename C::value_type;
-        if constexpr (!HasCodec<E>)
-            for (auto& e : c) Element(e);
-    }
-    template <class C, class N> void array(const char* label, C& c, const N&) { array(label, c); }
-    template <class R, class L>
-    void jagged(const char* label, std::vector<std::vector<R>>& rows, const std::vector<L>&) {
-        for (auto& row : rows) array(label, row);
-    }
-    template <class T, class N>
-    void grid(const char* label, std::vector<std::vector<T>>& rows, const N&, size_t) {
-        for (auto& row : rows) array(label, row);
-    }
-    template <class K, class... Rest> void keys(const char*, K&, Rest&&...) {}
-
     std::list<BlockRef<NiObject>>& out;
 
-private:
-    template <class T> void Element(T& v) {
-        if constexpr (IsBlockRef<T>::value) {
-            if (v.Get()) out.push_back(AsBlock<NiObject>(static_cast<NiObject*>(v.Get())));
-        } else if constexpr (IsFixedArray<T>::value) {
-            if constexpr (!HasCodec<std::remove_cvref_t<decltype(v[0])>>)
-                for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
-        } else if constexpr (IsVector<T>::value)
-            array(nullptr, v);
-        else if constexpr (IsRecord<T>)
-            v.Fields(*this);
+    template <class T> void Link(BlockRef<T>& ref) {
+        if (ref.Get()) out.push_back(AsBlock<NiObject>(static_cast<NiObject*>(ref.Get())));
     }
+    template <class T> void Link(T*&) {}
 };
 
 // ---------------------------------------------------------------------------
@@ -657,7 +639,7 @@ private:
 // Weak links: after a read, every weak link of a block that stays alive is
 // emptied when its target is not among the blocks that stay alive.
 
-class WeakArchive : public ArchiveBase<WeakArchive> {
+class WeakArchive : public LinkWalker<WeakArchive> {
 public:
     explicit WeakArchive(const std::set<const NiObject*>& live) : live(live) {}
     static constexpr bool TestsVersions() { return false; }
@@ -665,43 +647,14 @@ public:
     FileVersion version = 0;
     UserVersion user = 0;
 
-    template <class T> void field(const char*, T& v) { Element(v); }
-    template <class T> void link(const char*, T& v) { Element(v); }
-    template <class N, class C> void count(const char*, N&, C&) {}
-    template <class C> void array(const char*, C& c) {
-        using E = typename C::value_type;
-        if constexpr (!HasCodec<E>)
-            for (auto& e : c) Element(e);
-    }
-    template <class C, class N> void array(const char* label, C& c, const N&) { array(label, c); }
-    template <class R, class L>
-    void jagged(const char* label, std::vector<std::vector<R>>& rows, const std::vector<L>&) {
-        for (auto& row : rows) array(label, row);
-    }
-    template <class T, class N>
-    void grid(const char* label, std::vector<std::vector<T>>& rows, const N&, size_t) {
-        for (auto& row : rows) array(label, row);
-    }
-    template <class K, class... Rest> void keys(const char*, K&, Rest&&...) {}
-    // For back-pointers that are not fields of the file.
+    // Also for back-pointers that are not fields of the file.
     template <class T> void pointer(T*& p) {
         if (p && !live.count(static_cast<const NiObject*>(p))) p = nullptr;
     }
+    template <class T> void Link(T*& weak) { pointer(weak); }
+    template <class T> void Link(BlockRef<T>&) {}
 
     const std::set<const NiObject*>& live;
-
-private:
-    template <class T> void Element(T& v) {
-        if constexpr (IsWeakLink<T>)
-            pointer(v);
-        else if constexpr (IsFixedArray<T>::value) {
-            if constexpr (!HasCodec<std::remove_cvref_t<decltype(v[0])>>)
-                for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
-        } else if constexpr (IsVector<T>::value)
-            array(nullptr, v);
-        else if constexpr (IsRecord<T>)
-            v.Fields(*this);
-    }
 };
 
 // Key tracks: count, the key type when there are keys, then the keys.
