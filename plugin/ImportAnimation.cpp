@@ -77,6 +77,16 @@ ScaleValue UniformScale(float v) { return ScaleValue(Point3(v, v, v), Quat(0, 0,
 // fills it.
 template <class K> struct KeyRecord;
 
+// The tension, continuity and bias every TCB key record carries; the file
+// has no ease values.
+template <class R, class K> void FillTcb(R& r, const K& k) {
+    r.tens = k.tension;
+    r.cont = k.continuity;
+    r.bias = k.bias;
+    r.easeIn = 0;
+    r.easeOut = 0;
+}
+
 template <> struct KeyRecord<LinearFloatKey> {
     static constexpr SClass_ID superClass = kFloatControl;
     static constexpr Class_ID classId = kLinearFloat;
@@ -102,11 +112,7 @@ template <> struct KeyRecord<TcbFloatKey> {
     static constexpr Class_ID classId = kTcbFloat;
     static void Fill(TcbFloatKey& r, const AnimKey<float>& k) {
         r.flags = 0;
-        r.tens = k.tension;
-        r.cont = k.continuity;
-        r.bias = k.bias;
-        r.easeIn = 0;
-        r.easeOut = 0;
+        FillTcb(r, k);
         r.val = k.data;
     }
 };
@@ -131,11 +137,7 @@ template <> struct KeyRecord<TcbRotationKey> {
     static constexpr Class_ID classId = kTcbRotation;
     static void Fill(TcbRotationKey& r, const AnimKey<Quaternion>& k) {
         r.flags = kTcbRotationKeyFlags;
-        r.tens = k.tension;
-        r.cont = k.continuity;
-        r.bias = k.bias;
-        r.easeIn = 0;
-        r.easeOut = 0;
+        FillTcb(r, k);
         r.val = AngAxis(HostQuat(k.data));
     }
 };
@@ -164,11 +166,7 @@ template <> struct KeyRecord<TcbScaleKey> {
     static constexpr Class_ID classId = kTcbScale;
     static void Fill(TcbScaleKey& r, const AnimKey<float>& k) {
         r.flags = 0;
-        r.tens = k.tension;
-        r.cont = k.continuity;
-        r.bias = k.bias;
-        r.easeIn = 0;
-        r.easeOut = 0;
+        FillTcb(r, k);
         r.val = UniformScale(k.data);
     }
 };
