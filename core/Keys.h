@@ -31,13 +31,13 @@ template <class T> struct KeyTrack {
 
 namespace keydetail {
 inline void ReadValue(uint8_t& v, InStream& in) { v = GetByte(in); }
-inline void ReadValue(float& v, InStream& in) { v = GetFloat(in); }
+inline void ReadValue(float& v, InStream& in) { GetFloat(in, v); }
 inline void ReadValue(Float3& v, InStream& in) { ReadFloat3(v, in, 0); }
 inline void ReadValue(ColorRGBA& v, InStream& in) { ReadColorRGBA(v, in, 0); }
 inline void ReadValue(Quaternion& v, InStream& in) { ReadQuaternion(v, in, 0); }
 inline void ReadValue(std::string& v, InStream& in) { v = GetString(in); }
 inline void WriteValue(uint8_t v, OutStream& out) { PutByte(v, out); }
-inline void WriteValue(float v, OutStream& out) { PutFloat(v, out); }
+inline void WriteValue(const float& v, OutStream& out) { PutFloat(v, out); }
 inline void WriteValue(const Float3& v, OutStream& out) { WriteFloat3(v, out, 0); }
 inline void WriteValue(const ColorRGBA& v, OutStream& out) { WriteColorRGBA(v, out, 0); }
 inline void WriteValue(const Quaternion& v, OutStream& out) { WriteQuaternion(v, out, 0); }
@@ -64,7 +64,7 @@ template <class T> constexpr size_t MinKeySize() { return 4 + keydetail::MinValu
 
 template <class T> void ReadKey(AnimKey<T>& key, InStream& in, FileVersion, KeyType type) {
     using namespace keydetail;
-    key.time = GetFloat(in);
+    GetFloat(in, key.time);
     ReadValue(key.data, in);
     const int form = KeyForm(type);
     if (form == 2) {
@@ -73,9 +73,9 @@ template <class T> void ReadKey(AnimKey<T>& key, InStream& in, FileVersion, KeyT
             ReadValue(key.backwardTangent, in);
         }
     } else if (form == 3) {
-        key.tension = GetFloat(in);
-        key.bias = GetFloat(in);
-        key.continuity = GetFloat(in);
+        GetFloat(in, key.tension);
+        GetFloat(in, key.bias);
+        GetFloat(in, key.continuity);
     }
 }
 
