@@ -29,7 +29,8 @@ const char Usage[] =
     "  --plugin PATH              the plug-in module (default: the built Velgrath.dli)\n"
     "  --plugcfg DIR              the plug-in configuration folder (default: plugcfg\n"
     "                             beside this program)\n"
-    "  --drive X=DIR              map drive X: to the folder DIR (repeatable; Z: is /)\n"
+    "  --drive X=DIR              map drive X: to the folder DIR (repeatable; Z: is /;\n"
+    "                             Linux only)\n"
     "  --registry FILE            load registry values from a .reg-style text\n"
     "  --biped                    the host has its Biped module loaded\n"
     "  --skeleton-dialog ANSWER   the skeleton dialog's answer: cancel, or a file path\n"
@@ -117,8 +118,13 @@ int main(int argc, char** argv) {
 
     // The ticks per frame must be set before the plug-in's globals read them.
     if (options.ticksPerFrame > 0) host::test::SetTicksPerFrame(options.ticksPerFrame);
+#ifdef _WIN32
+    // The drives are the system's own.
+    if (!options.drives.empty()) return UsageError("--drive maps drives of the Linux stand-in only");
+#else
     for (const auto& [letter, folder] : options.drives)
         win32::test::MapDrive(letter, folder);
+#endif
     if (options.plugcfg.empty()) {
         char program[MAX_PATH] = {};
         const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
@@ -146,17 +152,21 @@ int main(int argc, char** argv) {
 
     HMODULE module = LoadLibraryA(options.plugin.c_str());
     if (!module) return LoadError("cannot load the plug-in " + options.plugin);
+#ifdef _WIN32
+    // The skeleton dialog's answers reach the plug-in's calls.
+    win32::test::InterceptImports(module);
+#endif
 
     using LibDescriptionProc = const TCHAR* (*)();
     using LibNumberClassesProc = int (*)();
     using LibClassDescProc = ClassDesc* (*)(int);
     using LibVersionProc = ULONG (*)();
     auto libDescription =
-        reinterpret_cast<LibDescriptionProc>(GetProcAddress(module, "LibDescription"));
+        win32::ProcAddress<LibDescriptionProc>(GetProcAddress(module, "LibDescription"));
     auto libNumberClasses =
-        reinterpret_cast<LibNumberClassesProc>(GetProcAddress(module, "LibNumberClasses"));
-    auto libClassDesc = reinterpret_cast<LibClassDescProc>(GetProcAddress(module, "LibClassDesc"));
-    auto libVersion = reinterpret_cast<LibVersionProc>(GetProcAddress(module, "LibVersion"));
+        win32::ProcAddress<LibNumberClassesProc>(GetProcAddress(module, "LibNumberClasses"));
+    auto libClassDesc = win32::ProcAddress<LibClassDescProc>(GetProcAddress(module, "LibClassDesc"));
+    auto libVersion = win32::ProcAddress<LibVersionProc>(GetProcAddress(module, "LibVersion"));
     int status = 2;
     if (!libDescription || !libNumberClasses || !libClassDesc || !libVersion) {
         LoadError("the plug-in lacks one of the exports LibDescription, LibNumberClasses, "
