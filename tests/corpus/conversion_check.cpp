@@ -1,0 +1,208 @@
+// conversion-check: every NIF or KF file the library reads is written at each
+// version of a small table and read back. A write either refuses with an
+// error before anything is written, or reads back holding as many vertices,
+// triangles, skin weights, animation keys and extra data reachable from the
+// root as the original. Any loss fails the check.
+#include "blocks/scene/NiExtraData.h"
+#include "blocks/scene/NiSkinData.h"
+#include "blocks/scene/NiTriBasedGeomData.h"
+#include "core/NifFile.h"
+#include "core/Registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Vornik;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Target {
+    FileVersion version;
+    UserVersion user;
+    const char* text;
+};
+// User versions are stored from 10.1.0.0 on: below, 0 and 11 write alike.
+const Target kTargets[] = {
+    {V(4, 0, 0, 2), 0, "4.0.0.2"},       {V(10, 0, 1, 0), 0, "10.0.1.0"},
+    {V(10, 2, 0, 0), 0, "10.2.0.0"},     {V(10, 2, 0, 0), 11, "10.2.0.0/11"},
+    {V(20, 0, 0, 5), 0, "20.0.0.5"},     {V(20, 0, 0, 5), 11, "20.0.0.5/11"},
+};
+
+struct Counts {
+    size_t vertices = 0, triangles = 0, weights = 0, keys = 0, extraData = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+size_t CountOccurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// Keys of every kind (text keys too) print as "Label[i]:  Time:  ..." in a
+// full listing, and the partition weights as "Vertex Weights[i][j]:  ...":
+// the listing reaches every class that holds them without naming each.
+Counts Measure(NiObject* root) {
+    Counts c;
+    for (NiObject* block : ReachableBlocks(root)) {
+        if (auto geometry = CastBlock<NiTriBasedGeomData>(block)) {
+            c.vertices += geometry->GetVertices().size();
+            c.triangles += geometry->GetTriangles().size();
+        }
+        if (auto skin = CastBlock<NiSkinData>(block))
+            for (int32_t bone = 0; bone < skin->GetBoneCount(); ++bone) c.weights += skin->GetBoneWeights(bone).size();
+        if (CastBlock<NiExtraData>(block)) ++c.extraData;
+        const std::string text = block->AsText(true);
+        c.keys += CountOccurrences(text, "]:  Time:  ");
+        c.weights += CountOccurrences(text, "Vertex Weights[");
+    }
+    return c;
+}
+
+std::string Describe(const Counts& c) {
+    std::ostringstream os;
+    os << c.vertices << " vertices, " << c.triangles << " triangles, " << c.weights << " weights, " << c.keys
+       << " keys, " << c.extraData << " extra data";
+    return os.str();
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string Lower(std::string s) {
+    for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// A refusal's reason without what names one block or one number, so that
+// refusals of one kind count together.
+std::string Reason(const std::string& message) {
+    static const std::set<std::string> classes = [] {
+        std::set<std::string> names;
+        for (const auto& entry : ClassTree()) names.insert(entry.name);
+        return names;
+    }();
+    std::string out, word;
+    auto flush = [&] {
+        if (word.empty()) return;
+        const bool number = std::all_of(word.begin(), word.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
+        out += classes.count(word) ? "<class>" : number ? "<n>" : word;
+        word.clear();
+    };
+    for (size_t i = 0; i < message.size(); ++i) {
+        const char ch = message[i];
+        // Versions keep their digits: they name the kind of refusal.
+        const bool inVersion = ch == '.' && !word.empty() && i + 1 < message.size() &&
+                               std::isdigit(static_cast<unsigned char>(message[i + 1]));
+        if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || inVersion) {
+            word += ch;
+        } else {
+            flush();
+            out += ch;
+        }
+    }
+    flush();
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<fs::path> files;
+    for (int i = 1; i < argc; ++i) {
+        fs::path p(argv[i]);
+        std::error_code ec;
+        if (fs::is_directory(p, ec)) {
+            for (const auto& e : fs::recursive_directory_iterator(p, ec))
+                if (e.is_regular_file()) files.push_back(e.path());
+        } else {
+            files.push_back(p);
+        }
+    }
+    std::sort(files.begin(), files.end());
+
+    size_t readable = 0, written = 0, refused = 0, lost = 0;
+    std::map<std::string, size_t> reasons;
+    // The reader prints its diagnostics to standard output; keep them apart.
+    std::streambuf* saved = std::cout.rdbuf();
+    std::ostringstream sink;
+    std::vector<std::string> losses;
+    for (const auto& p : files) {
+        const std::string ext = Lower(p.extension().string());
+        if (ext != ".nif" && ext != ".kf") continue;
+        std::cout.rdbuf(sink.rdbuf());
+        BlockRef<NiObject> root;
+        Counts original;
+        try {
+            InStream in(ReadAll(p));
+            root = ReadStream(in);
+            original = Measure(root.Get());
+        } catch (const std::exception&) {
+            root = nullptr;
+        }
+        std::cout.rdbuf(saved);
+        if (!root) continue;
+        ++readable;
+        for (const Target& t : kTargets) {
+            std::cout.rdbuf(sink.rdbuf());
+            std::string bytes, failure;
+            bool refusedHere = false;
+            try {
+                OutStream out;
+                WriteStream(out, root, t.version, t.user);
+                bytes = out.Take();
+            } catch (const std::exception& e) {
+                refusedHere = true;
+                ++reasons[Reason(e.what())];
+            }
+            if (!refusedHere) {
+                try {
+                    InStream in(bytes);
+                    ObjectList back = ReadBlocksFromStream(in);
+                    const Counts copy = Measure(back.empty() ? nullptr : back[0].Get());
+                    if (!(copy == original)) failure = Describe(original) + " became " + Describe(copy);
+                } catch (const std::exception& e) {
+                    failure = std::string("does not read back: ") + e.what();
+                }
+            }
+            std::cout.rdbuf(saved);
+            sink.str("");
+            if (refusedHere) {
+                ++refused;
+            } else if (failure.empty()) {
+                ++written;
+            } else {
+                ++lost;
+                losses.push_back("LOST   " + p.string() + " at " + t.text + ": " + failure);
+            }
+        }
+    }
+    for (const auto& line : losses) std::cout << line << "\n";
+    if (!reasons.empty()) {
+        std::vector<std::pair<size_t, std::string>> byCount;
+        for (const auto& [reason, n] : reasons) byCount.emplace_back(n, reason);
+        std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        std::cout << "refusals:\n";
+        for (const auto& [n, reason] : byCount) std::cout << "  " << n << "  " << reason << "\n";
+    }
+    const size_t versions = std::size(kTargets);
+    std::cout << "conversion: " << readable << " files x " << versions << " versions: " << written << " written, "
+              << refused << " refused, " << lost << " lost\n";
+    return lost == 0 ? 0 : 1;
+}
