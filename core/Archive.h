@@ -694,8 +694,9 @@ void RefuseUnstored(A& a, P stored, const char* label, const C& c) {
             throw std::runtime_error(std::string("Cannot write \"") + label + "\" at version " +
                                      std::to_string(a.version >> 24) + "." + std::to_string((a.version >> 16) & 0xFF) +
                                      "." + std::to_string((a.version >> 8) & 0xFF) + "." +
-                                     std::to_string(a.version & 0xFF) + ": files of that version do not store it, so " +
-                                     std::to_string(c.size()) + " entries would be lost.");
+                                     std::to_string(a.version & 0xFF) + ": files of that version do not store it, so its " +
+                                     std::to_string(c.size()) + (c.size() == 1 ? " entry" : " entries") +
+                                     " would be lost.");
 }
 
 // Key tracks: count, the key type when there are keys, then the keys.

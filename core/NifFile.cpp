@@ -341,6 +341,13 @@ BlockRef<NiObject> ReadStream(InStream& in) {
     return root;
 }
 
+BlockRef<NiObject> ReadWrittenTree(InStream& in) {
+    ObjectList objects = ReadBlocksFromStream(in);
+    BlockRef<NiObject> root = objects.empty() ? BlockRef<NiObject>() : objects[0];
+    ClearLinksOutside(root.Get());
+    return root;
+}
+
 ObjectList ReadBlockList(const std::string& fileName) {
     std::ifstream f(fileName, std::ios::binary);
     std::ostringstream ss;
@@ -425,11 +432,15 @@ void WritePrefix(OutStream& out, NiObject& b, FileVersion version) {
 
 // What the reader would refuse of a file of this version holding blocks of
 // these classes, refused before anything is written.
-void CheckWritable(const std::set<const ObjectType*>& classes, FileVersion version) {
+void CheckWritableVersion(FileVersion version) {
     if (version >= 0x05000001 && version < 0x0A000100)
         throw std::runtime_error("Cannot write a file of version " + VersionText(version) +
                                  ": files of that version name their blocks through a type list their header "
                                  "does not hold, so the file would not read back.");
+}
+
+void CheckWritable(const std::set<const ObjectType*>& classes, FileVersion version) {
+    CheckWritableVersion(version);
     for (const ObjectType* type : classes) {
         const std::string name = type->Name();
         if (!CreateBlock(name))
@@ -486,6 +497,7 @@ void Append(OutStream& out, OutStream&& body) {
 
 void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion version, UserVersion user,
                  const FileHeader* like) {
+    CheckWritableVersion(version);
     // Links go where the version keeps them, for this write only.
     TreeChanges changes;
     const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
@@ -557,9 +569,13 @@ void WriteModelFile(const std::string& fileName, const BlockRef<NiObject>& root,
                     UserVersion user) {
     OutStream out;
     WriteStream(out, root, version, user);
+    WriteFileBytes(fileName, out.str());
+}
+
+void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
     std::ofstream f(fileName, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error("Could not create the file \"" + fileName + "\" for writing.");
-    f.write(out.str().data(), static_cast<std::streamsize>(out.str().size()));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     f.close();
     if (!f) throw std::runtime_error("Could not write the file \"" + fileName + "\".");
 }

@@ -23,8 +23,8 @@ template <class A> void NiTriBasedGeomData::Fields(A& a) {
     a.when(hasNormals, [&] { a.array("Normals", normals, numVertices); });
     a.since(V(10, 1, 0, 0), [&] {
         a.when(hasNormals && (unknownByte & 0x10) != 0, [&] {
-            a.array("Unknown Vectors 1", unknownVectors1, numVertices);
-            a.array("Unknown Vectors 2", unknownVectors2, numVertices);
+            a.padded("Unknown Vectors 1", unknownVectors1, numVertices);
+            a.padded("Unknown Vectors 2", unknownVectors2, numVertices);
         });
     });
     a.field("Center", center);

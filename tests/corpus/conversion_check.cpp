@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
             if (!refusedHere) {
                 try {
                     InStream in(bytes);
-                    ObjectList back = ReadBlocksFromStream(in);
-                    const Counts copy = Measure(back.empty() ? nullptr : back[0].Get());
+                    const BlockRef<NiObject> back = ReadWrittenTree(in);
+                    const Counts copy = Measure(back.Get());
                     if (!(copy == original)) failure = Describe(original) + " became " + Describe(copy);
                 } catch (const std::exception& e) {
                     failure = std::string("does not read back: ") + e.what();
