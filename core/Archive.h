@@ -692,9 +692,7 @@ void RefuseUnstored(A& a, P stored, const char* label, const C& c) {
     if constexpr (std::is_same_v<A, WriteArchive>)
         if (!c.empty() && !stored(a.version, a.user))
             throw std::runtime_error(std::string("Cannot write \"") + label + "\" at version " +
-                                     std::to_string(a.version >> 24) + "." + std::to_string((a.version >> 16) & 0xFF) +
-                                     "." + std::to_string((a.version >> 8) & 0xFF) + "." +
-                                     std::to_string(a.version & 0xFF) + ": files of that version do not store it, so its " +
+                                     VersionText(a.version) + ": files of that version do not store it, so its " +
                                      std::to_string(c.size()) + (c.size() == 1 ? " entry" : " entries") +
                                      " would be lost.");
 }

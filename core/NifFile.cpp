@@ -221,11 +221,6 @@ namespace {
     throw std::runtime_error("Read failue - Bad object position");
 }
 
-std::string VersionText(FileVersion v) {
-    std::ostringstream os;
-    os << (v >> 24) << "." << ((v >> 16) & 0xFF) << "." << ((v >> 8) & 0xFF) << "." << (v & 0xFF);
-    return os.str();
-}
 
 } // namespace
 

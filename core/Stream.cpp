@@ -47,6 +47,11 @@ void InStream::CheckCount(uint64_t count, size_t minElementSize, const char* wha
                                  std::to_string(Remaining()) + " bytes are left.");
 }
 
+std::string VersionText(FileVersion v) {
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
+           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
+}
+
 namespace {
 template <class T> void PutRaw(T v, OutStream& out) { out.WriteBytes(&v, sizeof v); }
 } // namespace

@@ -123,11 +123,6 @@ void NiObjectNET::MoveExtraDataForVersion(FileVersion version) {
 
 namespace {
 
-std::string VersionText(FileVersion v) {
-    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
-           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
-}
-
 template <class T> std::string Named(const T& block) {
     return block.TypeObject().Name() + " \"" + block.GetName() + "\"";
 }

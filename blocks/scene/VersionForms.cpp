@@ -10,11 +10,6 @@ namespace Vornik {
 
 namespace {
 
-std::string VersionText(FileVersion v) {
-    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
-           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
-}
-
 // The instance keeps the partition from 10.2.0.0, the skin data before; the
 // versions in between keep none.
 void StorePartitionsForVersion(const std::vector<NiObject*>& blocks, FileVersion version,

@@ -3,6 +3,7 @@
 // error before anything is written, or reads back holding as many vertices,
 // triangles, skin weights, animation keys and extra data reachable from the
 // root as the original. Any loss fails the check.
+#include "CorpusFiles.h"
 #include "blocks/scene/NiExtraData.h"
 #include "blocks/scene/NiSkinData.h"
 #include "blocks/scene/NiTriBasedGeomData.h"
@@ -22,6 +23,8 @@
 #include <vector>
 
 using namespace Vornik;
+using CorpusFiles::Lower;
+using CorpusFiles::ReadAll;
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,64 +79,10 @@ std::string Describe(const Counts& c) {
     return os.str();
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-std::string Lower(std::string s) {
-    for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
-
-// A refusal's reason without what names one block or one number, so that
-// refusals of one kind count together.
-std::string Reason(const std::string& message) {
-    static const std::set<std::string> classes = [] {
-        std::set<std::string> names;
-        for (const auto& entry : ClassTree()) names.insert(entry.name);
-        return names;
-    }();
-    std::string out, word;
-    auto flush = [&] {
-        if (word.empty()) return;
-        const bool number = std::all_of(word.begin(), word.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
-        out += classes.count(word) ? "<class>" : number ? "<n>" : word;
-        word.clear();
-    };
-    for (size_t i = 0; i < message.size(); ++i) {
-        const char ch = message[i];
-        // Versions keep their digits: they name the kind of refusal.
-        const bool inVersion = ch == '.' && !word.empty() && i + 1 < message.size() &&
-                               std::isdigit(static_cast<unsigned char>(message[i + 1]));
-        if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || inVersion) {
-            word += ch;
-        } else {
-            flush();
-            out += ch;
-        }
-    }
-    flush();
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<fs::path> files;
-    for (int i = 1; i < argc; ++i) {
-        fs::path p(argv[i]);
-        std::error_code ec;
-        if (fs::is_directory(p, ec)) {
-            for (const auto& e : fs::recursive_directory_iterator(p, ec))
-                if (e.is_regular_file()) files.push_back(e.path());
-        } else {
-            files.push_back(p);
-        }
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = CorpusFiles::Sorted(argc, argv);
 
     size_t readable = 0, written = 0, refused = 0, lost = 0;
     std::map<std::string, size_t> reasons;
@@ -167,7 +116,7 @@ int main(int argc, char** argv) {
                 bytes = out.Take();
             } catch (const std::exception& e) {
                 refusedHere = true;
-                ++reasons[Reason(e.what())];
+                ++reasons[CorpusFiles::Reason(e.what())];
             }
             if (!refusedHere) {
                 try {
