@@ -5,6 +5,8 @@
 //
 // Exit status: 0 for a successful import, 1 for a failed one, 2 for a usage
 // or loading error.
+#include "PluginModule.h"
+
 #include "host/sdk.h"
 #include "host/testing.h"
 #include "win32/testing.h"
@@ -21,8 +23,6 @@
 #endif
 
 namespace {
-
-constexpr ULONG ExpectedLibVersion = 0x1F401100;
 
 const char Usage[] =
     "usage: velgrath-host [options] FILE\n"
@@ -44,13 +44,6 @@ int UsageError(const std::string& message) {
 int LoadError(const std::string& message) {
     std::cerr << "velgrath-host: " << message << "\n";
     return 2;
-}
-
-// The host's form of a path given on the command line, native or Windows.
-std::string HostPath(const std::string& path) {
-    char buffer[MAX_PATH] = {};
-    const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
-    return n > 0 && n < MAX_PATH ? std::string(buffer, n) : std::string();
 }
 
 std::string Text(const TCHAR* text) { return text ? text : "(none)"; }
@@ -144,33 +137,13 @@ int main(int argc, char** argv) {
     const std::string file = HostPath(options.file);
     if (file.empty()) return UsageError("the file has no host path: " + options.file);
 
-    HMODULE module = LoadLibraryA(options.plugin.c_str());
-    if (!module) return LoadError("cannot load the plug-in " + options.plugin);
-
-    using LibDescriptionProc = const TCHAR* (*)();
-    using LibNumberClassesProc = int (*)();
-    using LibClassDescProc = ClassDesc* (*)(int);
-    using LibVersionProc = ULONG (*)();
-    auto libDescription =
-        reinterpret_cast<LibDescriptionProc>(GetProcAddress(module, "LibDescription"));
-    auto libNumberClasses =
-        reinterpret_cast<LibNumberClassesProc>(GetProcAddress(module, "LibNumberClasses"));
-    auto libClassDesc = reinterpret_cast<LibClassDescProc>(GetProcAddress(module, "LibClassDesc"));
-    auto libVersion = reinterpret_cast<LibVersionProc>(GetProcAddress(module, "LibVersion"));
+    PluginModule plugin = LoadPluginModule(options.plugin);
+    if (!plugin.error.empty()) return LoadError(plugin.error);
     int status = 2;
-    if (!libDescription || !libNumberClasses || !libClassDesc || !libVersion) {
-        LoadError("the plug-in lacks one of the exports LibDescription, LibNumberClasses, "
-                  "LibClassDesc, LibVersion");
-    } else if (libVersion() != ExpectedLibVersion) {
-        LoadError("the plug-in was built for another host version");
-    } else if (libNumberClasses() < 1) {
-        LoadError("the plug-in offers no class");
-    } else if (ClassDesc* cd = libClassDesc(0);
-               !cd || cd->SuperClassID() != SCENE_IMPORT_CLASS_ID) {
-        LoadError("the plug-in's first class is no scene importer");
-    } else {
+    {
+        ClassDesc* cd = plugin.classDesc;
         // The texts share one buffer in the plug-in: each is copied before the next.
-        const std::string description = Text(libDescription());
+        const std::string description = Text(plugin.libDescription());
         std::cout << "description: " << description << "\n";
         const std::string className = Text(cd->ClassName());
         std::cout << "class: " << className << "\n";
@@ -197,6 +170,6 @@ int main(int argc, char** argv) {
             status = result == 1 ? 0 : 1;
         }
     }
-    FreeLibrary(module);
+    FreePluginModule(plugin);
     return status;
 }
