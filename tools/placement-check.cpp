@@ -77,6 +77,20 @@ Vec HostRow(const Matrix3& m, int i) {
     return {r.x, r.y, r.z};
 }
 
+// The library names each file it reads, and shows the block where a read
+// fails, on standard output; while one of these lives, that goes nowhere.
+class QuietOutput {
+public:
+    QuietOutput() : saved(std::cout.rdbuf(sink.rdbuf())) {}
+    ~QuietOutput() { std::cout.rdbuf(saved); }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    std::ostringstream sink;
+    std::streambuf* saved;
+};
+
 // ---- The file's side ----------------------------------------------------
 
 struct FileObject {
@@ -141,7 +155,11 @@ FileModel ReadFileModel(const std::string& path) {
     ss << f.rdbuf();
     InStream in(ss.str());
     FileFooter footer;
-    const ObjectList objects = ReadBlocksFromStream(in, nullptr, &footer);
+    ObjectList objects;
+    {
+        QuietOutput quiet;
+        objects = ReadBlocksFromStream(in, nullptr, &footer);
+    }
 
     FileModel model;
     std::set<const NiObject*> seen;
@@ -283,12 +301,11 @@ public:
         auto* importer = static_cast<SceneImport*>(plugin.classDesc->Create(FALSE));
         if (!importer) return 0;
         ImpInterface imp;
-        // The library names each file it reads on standard output; here only
-        // the check's own lines belong there.
-        std::ostringstream quiet;
-        std::streambuf* out = std::cout.rdbuf(quiet.rdbuf());
-        const int result = importer->DoImport(HostPath(path).c_str(), &imp, GetCOREInterface(), TRUE);
-        std::cout.rdbuf(out);
+        int result = 0;
+        {
+            QuietOutput quiet;
+            result = importer->DoImport(HostPath(path).c_str(), &imp, GetCOREInterface(), TRUE);
+        }
         delete importer;
         return result;
     }

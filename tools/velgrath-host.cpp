@@ -1,11 +1,15 @@
 // The stand-in host: loads the Velgrath plug-in module through its exports as
 // the host does, runs one import and prints the result and the scene.
 //
-//   velgrath-host [options] FILE
+//   velgrath-host [options] [FILE]
+//
+// Without a file it imports a built-in sample model, written for the run by
+// the library's writer into a temporary folder that is removed afterwards.
 //
 // Exit status: 0 for a successful import, 1 for a failed one, 2 for a usage
 // or loading error.
 #include "PluginModule.h"
+#include "SampleModel.h"
 
 #include "host/sdk.h"
 #include "host/testing.h"
@@ -13,7 +17,9 @@
 #include "win32/windows.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,7 +31,8 @@
 namespace {
 
 const char Usage[] =
-    "usage: velgrath-host [options] FILE\n"
+    "usage: velgrath-host [options] [FILE]\n"
+    "  (without FILE: a built-in sample model, written to a temporary folder)\n"
     "  --plugin PATH              the plug-in module (default: the built Velgrath.dli)\n"
     "  --plugcfg DIR              the plug-in configuration folder (default: plugcfg\n"
     "                             beside this program)\n"
@@ -47,6 +54,22 @@ int LoadError(const std::string& message) {
 }
 
 std::string Text(const TCHAR* text) { return text ? text : "(none)"; }
+
+// A temporary folder holding the sample model, removed when it goes.
+class SampleFolder {
+public:
+    SampleFolder() {
+        char pattern[] = "/tmp/velgrath-sample-XXXXXX";
+        if (mkdtemp(pattern)) folder = pattern;
+    }
+    ~SampleFolder() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+    SampleFolder(const SampleFolder&) = delete;
+    SampleFolder& operator=(const SampleFolder&) = delete;
+    std::string folder;
+};
 
 struct Options {
     std::string plugin = VELGRATH_DEFAULT_MODULE;
@@ -106,8 +129,6 @@ int main(int argc, char** argv) {
             return UsageError("only one file can be imported");
         }
     }
-    if (options.file.empty()) return UsageError("no file given");
-
     // The ticks per frame must be set before the plug-in's globals read them.
     if (options.ticksPerFrame > 0) host::test::SetTicksPerFrame(options.ticksPerFrame);
     for (const auto& [letter, folder] : options.drives)
@@ -134,8 +155,18 @@ int main(int argc, char** argv) {
         else
             win32::test::QueueOpenFileAnswer(answer);
     }
+    SampleFolder sample;
+    if (options.file.empty()) {
+        if (sample.folder.empty()) return LoadError("cannot make a folder for the sample model");
+        try {
+            options.file = WriteSampleModel(sample.folder);
+        } catch (const std::exception& e) {
+            return LoadError(std::string("cannot write the sample model: ") + e.what());
+        }
+    }
     const std::string file = HostPath(options.file);
     if (file.empty()) return UsageError("the file has no host path: " + options.file);
+    if (!sample.folder.empty()) std::cout << "sample: " << file << "\n";
 
     PluginModule plugin = LoadPluginModule(options.plugin);
     if (!plugin.error.empty()) return LoadError(plugin.error);
