@@ -133,8 +133,8 @@ void SymmetricEigen(M3 s, Row& values, M3& v) {
             for (int q = p + 1; q < 3; ++q) {
                 if (s.r[p][q] == 0) continue;
                 const double theta = (s.r[q][q] - s.r[p][p]) / (2 * s.r[p][q]);
-                const double t = (theta >= 0 ? 1 : -1) /
-                                 (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double t =
+                    (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
                 const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
                 for (int k = 0; k < 3; ++k) {
                     const double kp = s.r[k][p], kq = s.r[k][q];
@@ -160,9 +160,9 @@ void SymmetricEigen(M3 s, Row& values, M3& v) {
 Quat QuatOf(const M3& rotation) {
     Matrix3 m;
     for (int i = 0; i < 3; ++i)
-        m.SetRow(i, Point3(static_cast<float>(rotation.r[i][0]),
-                           static_cast<float>(rotation.r[i][1]),
-                           static_cast<float>(rotation.r[i][2])));
+        m.SetRow(i,
+                 Point3(static_cast<float>(rotation.r[i][0]), static_cast<float>(rotation.r[i][1]),
+                        static_cast<float>(rotation.r[i][2])));
     m.SetRow(3, Point3());
     Quat q(m);
     q.Normalize();
@@ -187,15 +187,16 @@ M3 NearestRotation(const M3& m) {
     const Row square = Minus(m.r[1], Scaled(rot.r[0], Dot(m.r[1], rot.r[0])));
     const double l1 = Norm(square);
     const double reference = std::max(Norm(m.r[1]), l0);
-    rot.r[1] = l1 > 1e-6 * reference && std::isfinite(l1) ? unit(square, l1) : Perpendicular(rot.r[0]);
+    rot.r[1] =
+        l1 > 1e-6 * reference && std::isfinite(l1) ? unit(square, l1) : Perpendicular(rot.r[0]);
     rot.r[2] = Cross(rot.r[0], rot.r[1]);
     return rot;
 }
 
 HostPlacement PlacementOf(const Affine& a) {
     HostPlacement p;
-    p.position = Point3(static_cast<float>(a.t[0]), static_cast<float>(a.t[1]),
-                        static_cast<float>(a.t[2]));
+    p.position =
+        Point3(static_cast<float>(a.t[0]), static_cast<float>(a.t[1]), static_cast<float>(a.t[2]));
     const double lengths[3] = {Norm(a.m.r[0]), Norm(a.m.r[1]), Norm(a.m.r[2])};
     const double mean = (lengths[0] + lengths[1] + lengths[2]) / 3;
     p.scale = std::isfinite(mean) ? std::max(static_cast<float>(mean), kMinHostScale) : 1.0f;
@@ -225,10 +226,10 @@ HostPlacement PlacementOf(const Affine& a) {
                                   *std::min_element(sigma.begin(), sigma.end());
             // The host's scale axis: its rows are the stretch's directions.
             if (spread > 1e-7 * mean)
-                p.stretch = ScaleValue(Point3(static_cast<float>(sigma[0]),
-                                              static_cast<float>(sigma[1]),
-                                              static_cast<float>(sigma[2])),
-                                       QuatOf(Transposed(axes)));
+                p.stretch =
+                    ScaleValue(Point3(static_cast<float>(sigma[0]), static_cast<float>(sigma[1]),
+                                      static_cast<float>(sigma[2])),
+                               QuatOf(Transposed(axes)));
             p.exact = true;
             return p;
         }
@@ -255,8 +256,8 @@ HostPlacement HostPlacementOf(const Vornik::Mat44& m) { return PlacementOf(FromL
 
 void SetNodeTransform(INode* node, Point3 position, const Quat& rotation, float scale, BYTE mask,
                       TimeValue t) {
-    SetNodeTransform(node, position, rotation, ScaleValue(Point3(scale, scale, scale), Quat(0, 0, 0, 1)),
-                     mask, t);
+    SetNodeTransform(node, position, rotation,
+                     ScaleValue(Point3(scale, scale, scale), Quat(0, 0, 0, 1)), mask, t);
 }
 
 void SetNodeTransform(INode* node, Point3 position, const Quat& rotation, const ScaleValue& scale,
@@ -294,8 +295,10 @@ void FitHostNode(INode* node, const HostPlacement& wanted) {
     if (Same(FromHost(node->GetNodeTM(0)), target)) return;
     INode* parent = node->GetParentNode();
     Affine parentWorld, inverse;
-    if (parent && !parent->IsRootNode()) parentWorld = FromHost(parent->GetNodeTM(0));
-    else parentWorld.m = Identity3();
+    if (parent && !parent->IsRootNode())
+        parentWorld = FromHost(parent->GetNodeTM(0));
+    else
+        parentWorld.m = Identity3();
     if (!Invert(parentWorld, inverse)) return;
     const HostPlacement local = PlacementOf(Mul(target, inverse));
     SetNodeTransform(node, local.position, local.rotation, local.stretch, kSetAll, 0);

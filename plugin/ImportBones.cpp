@@ -132,7 +132,8 @@ private:
             importer.BindHostNode(node.Get(), hostNode);
             // The parent block's own host node, whatever its name; a root
             // has none, and its children stay at the top of the scene.
-            if (INode* hostParent = importer.FindHostNode(parent)) hostParent->AttachChild(hostNode, 1);
+            if (INode* hostParent = importer.FindHostNode(parent))
+                hostParent->AttachChild(hostNode, 1);
             FitHostNode(hostNode, placement);
             hostNode->Hide(node->GetFlagBit0() ? 1 : 0);
         }

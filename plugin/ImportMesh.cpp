@@ -163,8 +163,10 @@ bool NifImporter::ImportRootShapes(const BlockRef<NiObject>& root) {
     if (const BlockRef<NiNode> node = CastBlock<NiNode>(root)) return ImportShapeTree(node);
     // A root that is itself a shape is one mesh at the top of the scene.
     try {
-        if (const auto shape = CastBlock<NiTriShape>(root)) ImportTriShape(*this, shape);
-        else if (const auto strips = CastBlock<NiTriStrips>(root)) ImportTriStrips(*this, strips);
+        if (const auto shape = CastBlock<NiTriShape>(root))
+            ImportTriShape(*this, shape);
+        else if (const auto strips = CastBlock<NiTriStrips>(root))
+            ImportTriStrips(*this, strips);
         return true;
     } catch (std::exception&) {
         return false;

@@ -110,7 +110,8 @@ BlockRef<NiTriShape> Crate() {
     data->SetUVSet(0, uvs);
     data->SetTriangles({Triangle(0, 2, 1), Triangle(1, 2, 3), Triangle(4, 5, 6), Triangle(5, 7, 6),
                         Triangle(0, 1, 4), Triangle(1, 5, 4), Triangle(2, 6, 3), Triangle(3, 6, 7),
-                        Triangle(0, 4, 2), Triangle(2, 4, 6), Triangle(1, 3, 5), Triangle(3, 7, 5)});
+                        Triangle(0, 4, 2), Triangle(2, 4, 6), Triangle(1, 3, 5),
+                        Triangle(3, 7, 5)});
     BlockRef<NiTriShape> crate = Shape("Crate", data);
     crate->AddProperty(Material("Wood", ColorRGB{0.6f, 0.4f, 0.2f}));
     crate->AddProperty(BaseTexture("crate", "textures\\crate.dds"));
@@ -129,7 +130,8 @@ BlockRef<NiTriShape> Body() {
     data->SetUVSetCount(1);
     data->SetUVSet(0, {UVCoord{0, 0}, UVCoord{1, 0}, UVCoord{0, 0.5f}, UVCoord{1, 0.5f},
                        UVCoord{0, 1}, UVCoord{1, 1}});
-    data->SetTriangles({Triangle(0, 1, 3), Triangle(0, 3, 2), Triangle(2, 3, 5), Triangle(2, 5, 4)});
+    data->SetTriangles(
+        {Triangle(0, 1, 3), Triangle(0, 3, 2), Triangle(2, 3, 5), Triangle(2, 5, 4)});
     BlockRef<NiTriShape> body = Shape("Body", data);
     body->AddProperty(Material("Skin", ColorRGB{0.9f, 0.7f, 0.6f}));
     body->AddProperty(BaseTexture("body", "textures\\body.dds"));
@@ -166,8 +168,8 @@ BlockRef<NiNode> SampleScene() {
     Animate(spine, bend);
     BlockRef<NiTransformData> turn(new NiTransformData);
     turn->SetRotationType(KeyType::TBC_KEY);
-    turn->SetQuaternionKeys({Key(0.0f, Turn(0, 0, 0, 1)), Key(0.5f, Turn(45, 0, 0, 1)),
-                             Key(1.0f, Turn(0, 0, 0, 1))});
+    turn->SetQuaternionKeys(
+        {Key(0.0f, Turn(0, 0, 0, 1)), Key(0.5f, Turn(45, 0, 0, 1)), Key(1.0f, Turn(0, 0, 0, 1))});
     turn->SetScaleType(KeyType::LINEAR_KEY);
     turn->SetScaleKeys({Key(0.0f, 1.0f), Key(1.0f, 1.25f)});
     Animate(head, turn);
@@ -176,10 +178,10 @@ BlockRef<NiNode> SampleScene() {
     root->AddChild(body);
     body->BindSkin(root, {bip, spine, head});
     BlockRef<NiSkinData> skin = body->GetSkinInstance()->GetSkinData();
-    skin->SetBoneWeights(0, {SkinWeight{0, 1.0f}, SkinWeight{1, 1.0f}, SkinWeight{2, 0.5f},
-                             SkinWeight{3, 0.5f}});
-    skin->SetBoneWeights(1, {SkinWeight{2, 0.5f}, SkinWeight{3, 0.5f}, SkinWeight{4, 0.3f},
-                             SkinWeight{5, 0.3f}});
+    skin->SetBoneWeights(
+        0, {SkinWeight{0, 1.0f}, SkinWeight{1, 1.0f}, SkinWeight{2, 0.5f}, SkinWeight{3, 0.5f}});
+    skin->SetBoneWeights(
+        1, {SkinWeight{2, 0.5f}, SkinWeight{3, 0.5f}, SkinWeight{4, 0.3f}, SkinWeight{5, 0.3f}});
     skin->SetBoneWeights(2, {SkinWeight{4, 0.7f}, SkinWeight{5, 0.7f}});
     return root;
 }
@@ -191,24 +193,24 @@ std::string TinyDds(uint8_t b, uint8_t g, uint8_t r) {
         for (int i = 0; i < 4; ++i)
             bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
-    u32(124);     // header size
-    u32(0x100F);  // caps, height, width, pitch, pixel format
-    u32(1);       // height
-    u32(1);       // width
-    u32(4);       // pitch
-    u32(0);       // depth
-    u32(0);       // mipmaps
+    u32(124);    // header size
+    u32(0x100F); // caps, height, width, pitch, pixel format
+    u32(1);      // height
+    u32(1);      // width
+    u32(4);      // pitch
+    u32(0);      // depth
+    u32(0);      // mipmaps
     for (int i = 0; i < 11; ++i)
         u32(0);
-    u32(32);      // pixel format size
-    u32(0x41);    // RGB with alpha
-    u32(0);       // no four-character code
-    u32(32);      // bits per pixel
+    u32(32);   // pixel format size
+    u32(0x41); // RGB with alpha
+    u32(0);    // no four-character code
+    u32(32);   // bits per pixel
     u32(0x00FF0000);
     u32(0x0000FF00);
     u32(0x000000FF);
     u32(0xFF000000);
-    u32(0x1000);  // a texture
+    u32(0x1000); // a texture
     for (int i = 0; i < 4; ++i)
         u32(0);
     bytes += static_cast<char>(b);

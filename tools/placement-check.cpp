@@ -63,7 +63,8 @@ double Length(const Vec& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z
 Vec Apply(const Float3& p, const Mat44& m) {
     return {p.x * double(m.m[0][0]) + p.y * double(m.m[1][0]) + p.z * double(m.m[2][0]) + m.m[3][0],
             p.x * double(m.m[0][1]) + p.y * double(m.m[1][1]) + p.z * double(m.m[2][1]) + m.m[3][1],
-            p.x * double(m.m[0][2]) + p.y * double(m.m[1][2]) + p.z * double(m.m[2][2]) + m.m[3][2]};
+            p.x * double(m.m[0][2]) + p.y * double(m.m[1][2]) + p.z * double(m.m[2][2]) +
+                m.m[3][2]};
 }
 Vec Apply(const Point3& p, const Matrix3& m) {
     const Point3 r[4] = {m.GetRow(0), m.GetRow(1), m.GetRow(2), m.GetRow(3)};
@@ -165,7 +166,8 @@ FileModel ReadFileModel(const std::string& path) {
     std::set<const NiObject*> seen;
     std::vector<BlockRef<NiNode>> nodes;
     for (const auto& root : Roots(objects, footer)) {
-        std::vector<std::pair<BlockRef<NiAVObject>, bool>> stack{{CastBlock<NiAVObject>(root), true}};
+        std::vector<std::pair<BlockRef<NiAVObject>, bool>> stack{
+            {CastBlock<NiAVObject>(root), true}};
         while (!stack.empty()) {
             auto [object, isRoot] = stack.back();
             stack.pop_back();
@@ -248,7 +250,8 @@ double NodeError(const FileObject& node, INode* host, double size) {
     double worst = Length(HostRow(world, 3) - FileRow(node.world, 3)) / size;
     for (int i = 0; i < 3; ++i) {
         const Vec want = FileRow(node.world, i);
-        worst = std::max(worst, Length(HostRow(world, i) - want) / std::max(Length(want), kAxisFloor));
+        worst =
+            std::max(worst, Length(HostRow(world, i) - want) / std::max(Length(want), kAxisFloor));
     }
     return std::isnan(worst) ? INFINITY : worst;
 }
@@ -283,7 +286,8 @@ std::vector<Known> ReadKnown(const std::string& path) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // ---- One import ---------------------------------------------------------
@@ -347,7 +351,8 @@ public:
                 continue;
             }
             char detail[64] = "no host node";
-            if (bestNode) std::snprintf(detail, sizeof detail, "error %.3g of the model's size", best);
+            if (bestNode)
+                std::snprintf(detail, sizeof detail, "error %.3g of the model's size", best);
             Report(path, object.shape ? "shape" : "node", name, detail);
         }
     }
@@ -357,7 +362,9 @@ public:
         std::cout << "placement: " << files << " files, " << shapes << " shapes, " << nodes
                   << " nodes, " << misplaced << " misplaced\n";
         for (const auto& k : known)
-            if (!k.seen) std::cout << "listed but placed: " << k.file << " " << k.kind << " '" << k.name << "'\n";
+            if (!k.seen)
+                std::cout << "listed but placed: " << k.file << " " << k.kind << " '" << k.name
+                          << "'\n";
         return unlisted == 0;
     }
 
@@ -369,13 +376,14 @@ private:
             if (k.kind == kind && k.name == name && EndsWith(path, k.file)) {
                 k.seen = true;
                 if (verbose)
-                    std::cout << "listed: " << path << ": " << kind << " '" << name << "' " << detail
-                              << " (" << k.reason << ")\n";
+                    std::cout << "listed: " << path << ": " << kind << " '" << name << "' "
+                              << detail << " (" << k.reason << ")\n";
                 return;
             }
         }
         ++unlisted;
-        std::cout << "misplaced: " << path << ": " << kind << " '" << name << "' " << detail << "\n";
+        std::cout << "misplaced: " << path << ": " << kind << " '" << name << "' " << detail
+                  << "\n";
     }
 
     PluginModule& plugin;
@@ -397,7 +405,8 @@ std::vector<std::string> NifFiles(const std::vector<std::string>& paths) {
         std::error_code error;
         if (fs::is_directory(path, error)) {
             for (const auto& entry : fs::recursive_directory_iterator(path, error))
-                if (entry.is_regular_file() && isNif(entry.path())) files.push_back(entry.path().string());
+                if (entry.is_regular_file() && isNif(entry.path()))
+                    files.push_back(entry.path().string());
         } else {
             files.push_back(path);
         }

@@ -133,12 +133,12 @@ TEST_F(AnimationImportTest, EveryObjectWithKeyframeDataGetsItsKeysWhereverItIs) 
         host::test::Reset();
         MakeNif(file, AnimatedModel(withLeaf), 0x14000005);
         ASSERT_EQ(Import(file), 1);
+        // Bip01 Leg through its transform controller's interpolator; Bip01
+        // Tail's transform controller decides, without keys; Bip01 Body is
+        // a shape.
         const std::map<std::string, std::size_t> expected = {
-            {"Bip01", 1},      {"Bip01 Arm", 2}, {"Bip01 Hand", 3},
-            {"Bip01 Leg", 4},  // through the transform controller's interpolator
-            {"Bip01 Tail", 0}, // its transform controller decides, without keys
-            {"Bip01 Body", 6}, // a shape
-            {"Zed", 7},
+            {"Bip01", 1},      {"Bip01 Arm", 2},  {"Bip01 Hand", 3}, {"Bip01 Leg", 4},
+            {"Bip01 Tail", 0}, {"Bip01 Body", 6}, {"Zed", 7},
         };
         EXPECT_EQ(ScaleKeyCounts(), expected);
         EXPECT_EQ(host::test::ControllerClass(host::test::FindNode("Bip01 Leg"), Part::Scale),

@@ -108,8 +108,7 @@ TEST_F(HostProgramTest, WithoutAFileTheBuiltInSampleIsImported) {
     ASSERT_EQ(run.status, 0) << run.out;
     const std::size_t at = run.out.find("sample: Z:\\tmp\\velgrath-sample-");
     ASSERT_NE(at, std::string::npos) << run.out;
-    const std::string folder =
-        run.out.substr(at + 8, run.out.find("\\sample.nif", at) - at - 8);
+    const std::string folder = run.out.substr(at + 8, run.out.find("\\sample.nif", at) - at - 8);
     EXPECT_THAT(run.out, HasSubstr("result: 1\n"));
     // The crate under its moved, turned and scaled node, with its material
     // and texture: found beside the model, where its file has another case.

@@ -73,7 +73,8 @@ protected:
 
 Matrix3 HostMatrixOf(const Mat44& m) {
     return Matrix3(Point3(m.m[0][0], m.m[0][1], m.m[0][2]), Point3(m.m[1][0], m.m[1][1], m.m[1][2]),
-                   Point3(m.m[2][0], m.m[2][1], m.m[2][2]), Point3(m.m[3][0], m.m[3][1], m.m[3][2]));
+                   Point3(m.m[2][0], m.m[2][1], m.m[2][2]),
+                   Point3(m.m[3][0], m.m[3][1], m.m[3][2]));
 }
 
 bool IsRotation(const Quat& q) {
@@ -105,7 +106,8 @@ TEST_F(HostTransformTest, TheHostHoldsEveryTransformWhoseAxesAreNeitherMirroredN
         const HostPlacement p = HostPlacementOf(k.m);
         EXPECT_TRUE(p.exact);
         EXPECT_TRUE(IsRotation(p.rotation));
-        EXPECT_TRUE(p.Matrix().Equals(HostMatrixOf(k.m), 1e-5f * std::max(1.0f, Length(HostMatrixOf(k.m).GetRow(2)))));
+        EXPECT_TRUE(p.Matrix().Equals(HostMatrixOf(k.m),
+                                      1e-5f * std::max(1.0f, Length(HostMatrixOf(k.m).GetRow(2)))));
     }
     // A uniform scale is one number on every axis, without a scale axis.
     const HostPlacement uniform = HostPlacementOf(Mat44(Float3(1, 2, 3), rz90, 2.0f));
@@ -142,8 +144,8 @@ TEST_F(HostTransformTest, AFittedNodeHoldsItsPlacementUnderAnyParent) {
     const float c = std::cos(0.4f), s = std::sin(0.4f);
     const Mat44 parentWorld(3 * c * c + s * s, 2 * c * s, 0, 0, 2 * c * s, 3 * s * s + c * c, 0, 0,
                             0, 0, 1, 0, 10, 0, 0, 1);
-    const Mat44 childWorld = Mat44(Float3(1, 2, 3), Mat33(0, 1, 0, -1, 0, 0, 0, 0, 1), 1.0f) *
-                             parentWorld;
+    const Mat44 childWorld =
+        Mat44(Float3(1, 2, 3), Mat33(0, 1, 0, -1, 0, 0, 0, 0, 1), 1.0f) * parentWorld;
     INode* parent = NewNode("parent");
     INode* child = NewNode("child");
     FitHostNode(parent, HostPlacementOf(parentWorld));

@@ -216,7 +216,8 @@ TEST_F(PlacementTest, EachFileNodeHasAHostNodeOfItsOwn) {
 
 TEST_F(PlacementTest, AMeshUnderAnUnnamedNodeOrRightUnderTheRootIsLinkedAndPlaced) {
     auto lamp = Placed(Quad("Lamp"), Float3(0, 0, 3), Mat33(), 0.5f);
-    auto unnamed = Placed(Node("", {lamp}), Float3(4, 0, 0), RotationAbout(Float3(0, 0, 1), 1.0f), 2.0f);
+    auto unnamed =
+        Placed(Node("", {lamp}), Float3(4, 0, 0), RotationAbout(Float3(0, 0, 1), 1.0f), 2.0f);
     auto floor = Placed(Quad("Floor"), Float3(1, 1, 0), Mat33(), 3.0f);
     auto root = Placed(Node("Scene Root", {unnamed, floor}), Float3(0, 0, 50),
                        RotationAbout(Float3(1, 0, 0), 0.5f), 2.0f);
@@ -237,7 +238,8 @@ TEST_F(PlacementTest, AMeshUnderAnUnnamedNodeOrRightUnderTheRootIsLinkedAndPlace
 
 TEST_F(PlacementTest, EveryRootOfTheFileIsImported) {
     // A shape that is the root of its file.
-    auto lonely = Placed(Quad("Lonely"), Float3(1, 2, 3), RotationAbout(Float3(0, 1, 1), 0.2f), 4.0f);
+    auto lonely =
+        Placed(Quad("Lonely"), Float3(1, 2, 3), RotationAbout(Float3(0, 1, 1), 0.2f), 4.0f);
     MakeNif(kFile, lonely);
     ASSERT_EQ(Import(kFile), 1);
     ExpectMeshLikeTheFile(Only("Lonely"), lonely);
@@ -269,7 +271,8 @@ TEST_F(PlacementTest, AScaleOfZeroGivesATinyFiniteScale) {
     auto tip = Node("Tip");
     tip->AddController(new NiKeyframeController);
     auto below = Placed(Node("Below", {gem, tip}), Float3(0, 3, 0), Mat33(), 1.0f);
-    auto gone = Placed(Node("Gone", {below}), Float3(7, 8, 9), RotationAbout(Float3(0, 0, 1), 0.5f), 0.0f);
+    auto gone =
+        Placed(Node("Gone", {below}), Float3(7, 8, 9), RotationAbout(Float3(0, 0, 1), 0.5f), 0.0f);
     MakeNif(kFile, Node("Scene Root", {gone}));
     ASSERT_EQ(Import(kFile), 1);
 

@@ -18,13 +18,13 @@ inline void WriteRootsFile(const std::string& path,
     Vornik::ObjectList blocks;
     for (const auto& tree : trees)
         for (Vornik::NiObject* block : Vornik::ReachableBlocks(tree.Get()))
-            if (std::find(blocks.begin(), blocks.end(), Vornik::BlockRef<Vornik::NiObject>(block)) ==
-                blocks.end())
+            if (std::find(blocks.begin(), blocks.end(),
+                          Vornik::BlockRef<Vornik::NiObject>(block)) == blocks.end())
                 blocks.emplace_back(block);
     std::vector<uint32_t> rootIndices;
     for (const auto& root : footerRoots)
-        rootIndices.push_back(static_cast<uint32_t>(
-            std::find(blocks.begin(), blocks.end(), root) - blocks.begin()));
+        rootIndices.push_back(
+            static_cast<uint32_t>(std::find(blocks.begin(), blocks.end(), root) - blocks.begin()));
     Vornik::FileHeader header;
     header.version = version;
     if (version >= 0x0A000100) {
