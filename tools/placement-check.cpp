@@ -4,7 +4,8 @@
 // its roots must have a host mesh whose vertices lie, in world space, where
 // the file's world transforms put the shape's vertices; every node below a
 // root must have a host bone, dummy or Biped part at the node's world
-// transform. Tolerance: 1e-4 of the model's size.
+// transform. Tolerance: 1e-4 of the model's size for a position, 1e-4 of its
+// length in the file for each of a node's axes.
 //
 //   placement-check [--plugin PATH] [--known FILE] [--verbose] PATH...
 //   placement-check [--plugin PATH] --expected-meshes FILE
@@ -12,7 +13,8 @@
 // The first form prints one line per misplaced object and the summary
 // `placement: F files, S shapes, N nodes, M misplaced`; it fails when a
 // misplaced object is not listed in the known file (tab-separated: file path
-// or its tail, "shape" or "node", object name, reason). The second prints
+// or its tail, "shape", "node" or "file" (an import that failed), object
+// name, reason). The second prints
 // the number of host meshes an import of FILE must make.
 #include "PluginModule.h"
 
