@@ -13,6 +13,12 @@
 //   array(label, container, n)    a container sized by a count read earlier
 //   jagged(label, rows, lengths)  rows sized by an earlier array of lengths
 //   keys(label, keys, keyType)    animation keys of one key type
+//   either(label, first, second, secondAllowed)
+//                                 one link that may name a block of either
+//                                 member's class: resolving binds the member
+//                                 whose class the target has (`second` only
+//                                 when allowed), writing stores `first` when
+//                                 set, else an allowed `second`
 //   ver(pred, body)               version gate: read/write/resolve test it,
 //                                 listing and owned links walk through
 //   since/until/before/after/only/user: shorthands of ver
@@ -224,6 +230,9 @@ public:
 
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T& ref) { Element(ref); }
+    template <class X, class Y> void either(const char*, BlockRef<X>&, BlockRef<Y>&, bool) {
+        links.push_back(GetUInt32(in));
+    }
 
     template <class N, class C> void count(const char* label, N& n, C& c) {
         Codec<N>::Read(in, n, version);
@@ -307,6 +316,7 @@ public:
 
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T&) {}
+    template <class X, class Y> void either(const char*, BlockRef<X>&, BlockRef<Y>&, bool) {}
     template <class N, class C> void count(const char*, N& n, C& c) {
         n = static_cast<N>(c.size());
         array(nullptr, c);
@@ -345,6 +355,14 @@ public:
 
     template <class T> void field(const char*, const T& v) { Element(v); }
     template <class T> void link(const char*, const T& ref) { Element(ref); }
+    template <class X, class Y>
+    void either(const char*, const BlockRef<X>& first, const BlockRef<Y>& second,
+                bool secondAllowed) {
+        if (!first && second && secondAllowed)
+            Element(second);
+        else
+            Element(first);
+    }
 
     template <class N, class C> void count(const char* label, const N& n, const C& c) {
         // A count wider than its field would wrap and the file would not read back.
@@ -434,6 +452,11 @@ template <class Derived> class LinkWalker : public ArchiveBase<Derived> {
 public:
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T& v) { Element(v); }
+    template <class X, class Y>
+    void either(const char*, BlockRef<X>& first, BlockRef<Y>& second, bool) {
+        Element(first);
+        Element(second);
+    }
     template <class N, class C> void count(const char*, N&, C&) {}
     template <class C> void array(const char*, C& c) {
         using E = typename C::value_type;
@@ -498,6 +521,18 @@ public:
 
     template <class T> void Link(BlockRef<T>& ref) { ref = Pop<T>(); }
     template <class T> void Link(T*& weak) { weak = Pop<T>().Get(); }
+
+    // The target's class picks the member; Pop raises the errors of a link.
+    template <class X, class Y>
+    void either(const char*, BlockRef<X>& first, BlockRef<Y>& second, bool secondAllowed) {
+        NiObject* target = !links.empty() && links.front() < objects.size()
+                               ? objects[links.front()].Get()
+                               : nullptr;
+        if (secondAllowed && target && !CastBlock<X>(target) && CastBlock<Y>(target))
+            second = Pop<Y>();
+        else
+            first = Pop<X>();
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -553,6 +588,13 @@ public:
         }
     }
     template <class T> void link(const char* label, T& ref) { field(label, ref); }
+    template <class X, class Y>
+    void either(const char* label, BlockRef<X>& first, BlockRef<Y>& second, bool) {
+        if (!first && second)
+            field(label, second);
+        else
+            field(label, first);
+    }
     template <class N, class C> void count(const char* label, N& n, C&) { field(label, n); }
 
     template <class C> void array(const char* label, C& c) {
