@@ -18,6 +18,12 @@
 //                                 write sets it when the list holds entries
 //   jagged(label, rows, lengths)  rows sized by an earlier array of lengths
 //   keys(label, keys, keyType)    animation keys of one key type
+//   either(label, first, second, secondAllowed)
+//                                 one link that may name a block of either
+//                                 member's class: resolving binds the member
+//                                 whose class the target has (`second` only
+//                                 when allowed), writing stores `first` when
+//                                 set, else an allowed `second`
 //   ver(pred, body)               version gate: read/write/resolve test it,
 //                                 listing and owned links walk through
 //   since/until/before/after/only/user: shorthands of ver
@@ -234,6 +240,9 @@ public:
 
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T& ref) { Element(ref); }
+    template <class X, class Y> void either(const char*, BlockRef<X>&, BlockRef<Y>&, bool) {
+        links.push_back(GetUInt32(in));
+    }
 
     template <class N, class C> void count(const char* label, N& n, C& c) {
         Codec<N>::Read(in, n, version);
@@ -317,6 +326,7 @@ public:
 
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T&) {}
+    template <class X, class Y> void either(const char*, BlockRef<X>&, BlockRef<Y>&, bool) {}
     template <class N, class C> void count(const char*, N& n, C& c) {
         n = static_cast<N>(c.size());
         array(nullptr, c);
@@ -355,6 +365,14 @@ public:
 
     template <class T> void field(const char*, const T& v) { Element(v); }
     template <class T> void link(const char*, const T& ref) { Element(ref); }
+    template <class X, class Y>
+    void either(const char*, const BlockRef<X>& first, const BlockRef<Y>& second,
+                bool secondAllowed) {
+        if (!first && second && secondAllowed)
+            Element(second);
+        else
+            Element(first);
+    }
 
     template <class N, class C> void count(const char* label, const N& n, const C& c) {
         // A count wider than its field would wrap and the file would not read back.
@@ -462,6 +480,11 @@ template <class Derived> class LinkWalker : public ArchiveBase<Derived> {
 public:
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T& v) { Element(v); }
+    template <class X, class Y>
+    void either(const char*, BlockRef<X>& first, BlockRef<Y>& second, bool) {
+        Element(first);
+        Element(second);
+    }
     template <class N, class C> void count(const char*, N&, C&) {}
     template <class C> void array(const char*, C& c) {
         using E = typename C::value_type;
@@ -526,6 +549,18 @@ public:
 
     template <class T> void Link(BlockRef<T>& ref) { ref = Pop<T>(); }
     template <class T> void Link(T*& weak) { weak = Pop<T>().Get(); }
+
+    // The target's class picks the member; Pop raises the errors of a link.
+    template <class X, class Y>
+    void either(const char*, BlockRef<X>& first, BlockRef<Y>& second, bool secondAllowed) {
+        NiObject* target = !links.empty() && links.front() < objects.size()
+                               ? objects[links.front()].Get()
+                               : nullptr;
+        if (secondAllowed && target && !CastBlock<X>(target) && CastBlock<Y>(target))
+            second = Pop<Y>();
+        else
+            first = Pop<X>();
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -581,6 +616,13 @@ public:
         }
     }
     template <class T> void link(const char* label, T& ref) { field(label, ref); }
+    template <class X, class Y>
+    void either(const char* label, BlockRef<X>& first, BlockRef<Y>& second, bool) {
+        if (!first && second)
+            field(label, second);
+        else
+            field(label, first);
+    }
     template <class N, class C> void count(const char* label, N& n, C&) { field(label, n); }
 
     template <class C> void array(const char* label, C& c) {

@@ -320,12 +320,29 @@ std::vector<NiObject*> ReachableBlocks(NiObject* root) {
 }
 
 namespace {
-// Only the root survives a read; weak links into blocks it does not reach
+// Only the roots survive a read; weak links into blocks they do not reach
 // would point into freed memory once the block list is released.
-void ClearLinksOutside(NiObject* root) {
-    const std::vector<NiObject*> live = ReachableBlocks(root);
+void ClearLinksOutside(const std::vector<BlockRef<NiObject>>& roots) {
+    std::vector<NiObject*> live;
+    for (const auto& root : roots) {
+        const std::vector<NiObject*> reached = ReachableBlocks(root.Get());
+        live.insert(live.end(), reached.begin(), reached.end());
+    }
     const std::set<const NiObject*> liveSet(live.begin(), live.end());
     for (NiObject* block : live) BlockRegistry::Instance().ClearDanglingWeakLinks(*block, liveSet);
+}
+void ClearLinksOutside(NiObject* root) { ClearLinksOutside({BlockRef<NiObject>(root)}); }
+
+// The topmost scene-graph object above a block; a parent chain that leads
+// back into itself stops at the first repeat.
+BlockRef<NiObject> TopOf(NiObject* block) {
+    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
+    std::set<const NiObject*> seen{block};
+    while (NiObject* parent = scene.parentOf(block)) {
+        if (!seen.insert(parent).second) break;
+        block = parent;
+    }
+    return BlockRef<NiObject>(block);
 }
 } // namespace
 
@@ -357,6 +374,26 @@ BlockRef<NiObject> ReadModelFile(const std::string& fileName) {
     BlockRef<NiObject> root = FindRoot(objects);
     ClearLinksOutside(root.Get());
     return root;
+}
+
+std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName) {
+    std::cout << "File name:  " << fileName << std::endl;
+    std::ifstream f(fileName, std::ios::binary);
+    std::ostringstream ss;
+    if (f) ss << f.rdbuf();
+    InStream in(ss.str());
+    FileFooter footer;
+    ObjectList objects = ReadBlocksFromStream(in, nullptr, &footer);
+    std::vector<BlockRef<NiObject>> roots;
+    for (const auto& named : footer.roots) {
+        if (!named) continue;
+        BlockRef<NiObject> top = TopOf(named.Get());
+        if (std::find(roots.begin(), roots.end(), top) == roots.end()) roots.push_back(top);
+    }
+    if (roots.empty())
+        if (BlockRef<NiObject> root = FindRoot(objects)) roots.push_back(root);
+    ClearLinksOutside(roots);
+    return roots;
 }
 
 uint32_t CheckFileVersion(const std::string& fileName) {

@@ -53,6 +53,10 @@ std::ostream& PrintHeaderString(std::ostream& os, const std::string& header);
 
 // Reading.
 BlockRef<NiObject> ReadModelFile(const std::string& fileName);
+// Every scene-graph root the footer names, each taken up to the top of its
+// tree and listed once, in footer order; FindRoot's answer when the footer
+// names none. Prints and fails as ReadModelFile does.
+std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName);
 BlockRef<NiObject> ReadStream(InStream& in);
 // Reads back a tree that WriteStream wrote: its root is block 0, whatever its
 // class, where ReadStream would choose a scene-graph object.

@@ -25,20 +25,24 @@ template <class A> void NiParticlesData::Fields(A& a) {
         a.when(hasUnknownFloats,
                [&] { a.array("Unknown Floats", unknownFloats, VertexCountField()); });
     });
-    // Files of 4.0.0.2 and before store the rotations only for rotating
-    // particles: plain particle data ends before them there.
+    // Files of 4.0.0.2 store the rotations only for rotating particles: plain
+    // particle data ends before them there.
     const bool plain = TypeObject().SameAs(NiParticlesData::TYPE);
-    a.ver([plain](FileVersion v, UserVersion) { return !plain || v > V(4, 0, 0, 2); },
+    a.ver([plain](FileVersion v, UserVersion) { return !(plain && v == V(4, 0, 0, 2)); },
           [&] {
               a.has("Has Rotations", hasRotations, rotations);
               a.when(hasRotations, [&] { a.array("Rotations", rotations, VertexCountField()); });
           });
-    // Files of 20.0.0.4 end the particle data with two more bytes; what they
-    // mean is not known, so they are only carried.
-    a.since(V(20, 0, 0, 4), [&] {
-        a.field("Unknown Byte 1", unknownByte1);
-        a.field("Unknown Byte 2", unknownByte2);
-    });
+    // Files of 20.0.0.4 with user version 0 end plain particle data with two
+    // more bytes after the rotations. Every such file stores 0 in both; what
+    // they mean is not known, so they are only carried. No file shows them
+    // on the derived classes, which neither store nor list them.
+    if (plain)
+        a.ver([](FileVersion v, UserVersion u) { return v == V(20, 0, 0, 4) && u == 0; },
+              [&] {
+                  a.field("Trailing Byte 1", trailingByte1);
+                  a.field("Trailing Byte 2", trailingByte2);
+              });
 }
 
 template <class A> void NiParticleMeshesData::Fields(A& a) {

@@ -24,7 +24,12 @@ template <class A> void NiAVObject::Fields(A& a) {
         a.when(hasBoundingBox, [&] { a.field("Bounding Box", boundingBox); });
     });
     a.between(V(10, 0, 1, 0), V(10, 2, 0, 0), [&] { a.link("Collision Data", collisionData); });
-    a.since(V(20, 0, 0, 4), [&] { a.link("Collision Object", collisionObject); });
+    // Files of 20.0.0.4 with user version 0 name a collision data block
+    // through this link too.
+    a.since(V(20, 0, 0, 4), [&] {
+        a.either("Collision Object", collisionObject, namedCollisionData,
+                 a.version == V(20, 0, 0, 4) && a.user == 0);
+    });
 }
 
 VORNIK_BLOCK_IMPL(NiAVObject)
@@ -37,6 +42,7 @@ NiAVObject::~NiAVObject() {
     properties.clear();
     collisionObject = BlockRef<NiCollisionObject>();
     collisionData = BlockRef<NiCollisionData>();
+    namedCollisionData = BlockRef<NiCollisionData>();
 }
 
 Mat44 NiAVObject::GetLocalTransform() const { return Mat44(translation, rotation, scale); }

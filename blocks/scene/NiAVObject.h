@@ -89,6 +89,8 @@ private:
     BoundingBox boundingBox;
     BlockRef<NiCollisionData> collisionData;
     BlockRef<NiCollisionObject> collisionObject;
+    // The collision data that the collision-object link names instead.
+    BlockRef<NiCollisionData> namedCollisionData;
 };
 
 } // namespace Vornik

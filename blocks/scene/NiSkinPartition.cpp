@@ -77,7 +77,11 @@ void SkinPartition::RefreshCounts() {
         numWeightsPerVertex = 0;
     numStrips = static_cast<uint16_t>(stripLengths.size());
     numBones = static_cast<uint16_t>(bones.size());
-    numTriangles = TriangleCount();
+    // With strips the reader takes nothing from the triangle count, and a file
+    // may store another than the strips make (0, in one): it is kept while the
+    // strips still make the count they made when read.
+    const uint16_t triangleCount = TriangleCount();
+    if (stripLengths.empty() || triangleCount != stripTrianglesRead) numTriangles = triangleCount;
     if (!vertexMap.empty())
         numVertices = static_cast<uint16_t>(vertexMap.size());
     else if (!vertexWeights.empty())
@@ -94,6 +98,10 @@ template <class A> void NiSkinPartition::Fields(A& a) {
     a.array("Skin Partition Blocks", skinPartitionBlocks, numSkinPartitionBlocks);
 }
 
+void NiSkinPartition::PostRead(FileVersion, UserVersion) {
+    for (auto& p : skinPartitionBlocks)
+        p.stripTrianglesRead = p.TriangleCount();
+}
 
 VORNIK_BLOCK_TYPE(NiSkinPartition)
 VORNIK_BLOCK_READ(NiSkinPartition)
