@@ -133,8 +133,10 @@ void MergeChildren(NiNode* into, NiNode* from, NameMap& index, std::set<const Ni
     }
     if (!move.empty()) {
         from->ClearChildren();
-        for (const auto& child : stay) from->AddChild(child);
-        for (const auto& child : move) into->AddChild(child);
+        for (const auto& child : stay)
+            from->AddChild(child);
+        for (const auto& child : move)
+            into->AddChild(child);
     }
     for (const auto& child : stay)
         if (BlockRef<NiNode> node = CastBlock<NiNode>(child.Get()))
@@ -147,7 +149,8 @@ void MergeInto(const BlockRef<NiNode>& target, NameMap& index, const BlockRef<Ni
     auto named = index.find(source->GetName());
     BlockRef<NiNode> sourceNode = CastBlock<NiNode>(source.Get());
     if (named != index.end()) {
-        if (sourceNode && named->second) MergeChildren(named->second.Get(), sourceNode.Get(), index, merging);
+        if (sourceNode && named->second)
+            MergeChildren(named->second.Get(), sourceNode.Get(), index, merging);
         return;
     }
     if (source->GetParentPointer()) return; // only a loose object joins the target root
@@ -232,7 +235,8 @@ void SplitKeyframes(const BlockRef<NiObject>& root, BlockRef<NiObject>& model, B
     const ObjectType* const kinds[] = {&TypeObjectOf<NiNode>(), &TypeObjectOf<NiTriShape>(),
                                        &TypeObjectOf<NiTriStrips>()};
     WalkOwned(root.Get(), [&](NiObject* block) {
-        if (std::none_of(std::begin(kinds), std::end(kinds), [&](const ObjectType* t) { return block->TypeIs(*t); }))
+        if (std::none_of(std::begin(kinds), std::end(kinds),
+                         [&](const ObjectType* t) { return block->TypeIs(*t); }))
             return true;
         NiAVObject* object = static_cast<NiAVObject*>(block);
         for (const auto& controller : object->GetControllers()) {
@@ -275,7 +279,8 @@ void SplitKeyframes(const BlockRef<NiObject>& root, BlockRef<NiObject>& model, B
         copies.push_back(controller);
     }
     // Each controller added goes in front of the chain.
-    for (auto it = copies.rbegin(); it != copies.rend(); ++it) helper->AddController(*it);
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it)
+        helper->AddController(*it);
     model = root;
     keyframes = helper;
 }

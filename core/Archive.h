@@ -213,9 +213,13 @@ public:
     template <class F> void indent(F&& body) { body(); }
 
     // Only the writer derives the flag; every other archive sees a field.
-    template <class T, class C> void has(const char* label, T& flag, C&) { Self().field(label, flag); }
+    template <class T, class C> void has(const char* label, T& flag, C&) {
+        Self().field(label, flag);
+    }
     // Only the writer pads; every other archive sees a sized array.
-    template <class C, class N> void padded(const char* label, C& c, const N& n) { Self().array(label, c, n); }
+    template <class C, class N> void padded(const char* label, C& c, const N& n) {
+        Self().array(label, c, n);
+    }
 
     // A record's fields stand where the record stands.
     template <class R>
@@ -733,10 +737,10 @@ template <class A, class P, class C>
 void RefuseUnstored(A& a, P stored, const char* label, const C& c) {
     if constexpr (std::is_same_v<A, WriteArchive>)
         if (!c.empty() && !stored(a.version, a.user))
-            throw std::runtime_error(std::string("Cannot write \"") + label + "\" at version " +
-                                     VersionText(a.version) + ": files of that version do not store it, so its " +
-                                     std::to_string(c.size()) + (c.size() == 1 ? " entry" : " entries") +
-                                     " would be lost.");
+            throw std::runtime_error(
+                std::string("Cannot write \"") + label + "\" at version " + VersionText(a.version) +
+                ": files of that version do not store it, so its " + std::to_string(c.size()) +
+                (c.size() == 1 ? " entry" : " entries") + " would be lost.");
 }
 
 // Key tracks: count, the key type when there are keys, then the keys.

@@ -221,7 +221,6 @@ namespace {
     throw std::runtime_error("Read failue - Bad object position");
 }
 
-
 } // namespace
 
 ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter* footerOut) {
@@ -466,9 +465,10 @@ void WritePrefix(OutStream& out, NiObject& b, FileVersion version) {
 // these classes, refused before anything is written.
 void CheckWritableVersion(FileVersion version) {
     if (version >= 0x05000001 && version < 0x0A000100)
-        throw std::runtime_error("Cannot write a file of version " + VersionText(version) +
-                                 ": files of that version name their blocks through a type list their header "
-                                 "does not hold, so the file would not read back.");
+        throw std::runtime_error(
+            "Cannot write a file of version " + VersionText(version) +
+            ": files of that version name their blocks through a type list their header "
+            "does not hold, so the file would not read back.");
 }
 
 void CheckWritable(const std::set<const ObjectType*>& classes, FileVersion version) {
@@ -481,9 +481,10 @@ void CheckWritable(const std::set<const ObjectType*>& classes, FileVersion versi
         if (version >= 0x05000001) continue;
         const std::string two = name.substr(0, 2);
         if (name.size() < 6 || name.size() > 30 || (two != "Ni" && two != "Ro" && two != "Av"))
-            throw std::runtime_error("Cannot write a block of class " + name + " at version " + VersionText(version) +
-                                     ": files before 5.0.0.1 name each block in place, and their reader takes only "
-                                     "names of 6 to 30 characters beginning with Ni, Ro or Av.");
+            throw std::runtime_error(
+                "Cannot write a block of class " + name + " at version " + VersionText(version) +
+                ": files before 5.0.0.1 name each block in place, and their reader takes only "
+                "names of 6 to 30 characters beginning with Ni, Ro or Av.");
     }
 }
 
@@ -497,13 +498,15 @@ void CheckAllHeld(const std::vector<NiObject*>& blocks, const LinkMap& links, Fi
         for (size_t j = 0; j < blocks.size() && holder.empty(); ++j)
             for (const auto& owned : blocks[j]->OwnedLinks())
                 if (owned.Get() == blocks[i]) {
-                    holder = "block " + std::to_string(j) + " (" + blocks[j]->TypeObject().Name() + ")";
+                    holder =
+                        "block " + std::to_string(j) + " (" + blocks[j]->TypeObject().Name() + ")";
                     break;
                 }
-        throw std::runtime_error("Cannot write block " + std::to_string(i) + " (" + blocks[i]->TypeObject().Name() +
-                                 ") at version " + VersionText(version) +
-                                 ": files of that version do not store the link through which " + holder +
-                                 " holds it, so it would be lost.");
+        throw std::runtime_error("Cannot write block " + std::to_string(i) + " (" +
+                                 blocks[i]->TypeObject().Name() + ") at version " +
+                                 VersionText(version) +
+                                 ": files of that version do not store the link through which " +
+                                 holder + " holds it, so it would be lost.");
     }
 }
 
@@ -514,7 +517,8 @@ struct TreeChanges {
     TreeChanges(const TreeChanges&) = delete;
     TreeChanges& operator=(const TreeChanges&) = delete;
     ~TreeChanges() {
-        for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+            (*it)();
     }
 };
 
@@ -527,18 +531,20 @@ void Append(OutStream& out, OutStream&& body) {
 }
 } // namespace
 
-void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion version, UserVersion user,
-                 const FileHeader* like) {
+void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion version,
+                 UserVersion user, const FileHeader* like) {
     CheckWritableVersion(version);
     // Links go where the version keeps them, for this write only.
     TreeChanges changes;
     const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
-    if (scene.storeForVersion) scene.storeForVersion(ReachableBlocks(root.Get()), version, changes.undo);
+    if (scene.storeForVersion)
+        scene.storeForVersion(ReachableBlocks(root.Get()), version, changes.undo);
     TypeMap types;
     LinkMap links;
     BuildLinkMap(root, types, links);
     std::set<const ObjectType*> classes;
-    for (const auto& [type, index] : types) classes.insert(type);
+    for (const auto& [type, index] : types)
+        classes.insert(type);
     CheckWritable(classes, version);
     OutStream out;
     std::vector<NiObject*> blocks(links.size());

@@ -131,18 +131,21 @@ template <class T> std::string Named(const T& block) {
 std::vector<NiExtraData*> ChainFrom(NiExtraData* head) {
     std::vector<NiExtraData*> chain;
     Seen seen;
-    for (NiExtraData* cur = head; cur && seen.insert(cur).second; cur = cur->GetNextExtraData().Get())
+    for (NiExtraData* cur = head; cur && seen.insert(cur).second;
+         cur = cur->GetNextExtraData().Get())
         chain.push_back(cur);
     return chain;
 }
 
 } // namespace
 
-void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks, FileVersion version,
+void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
+                                           FileVersion version,
                                            std::vector<std::function<void()>>& undo) {
     std::vector<NiObjectNET*> owners;
     for (NiObject* block : blocks)
-        if (block->DerivesFrom(NiObjectNET::TYPE)) owners.push_back(static_cast<NiObjectNET*>(block));
+        if (block->DerivesFrom(NiObjectNET::TYPE))
+            owners.push_back(static_cast<NiObjectNET*>(block));
     const bool listForm = version >= V(10, 0, 1, 0);
     const bool chainForm = version <= V(4, 2, 2, 0);
 
@@ -163,7 +166,8 @@ void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
         for (auto& [owner, chain] : moves)
             for (NiExtraData* entry : chain) {
                 if (!entry->GetNextExtraData()) continue;
-                undo.push_back([entry, next = entry->GetNextExtraData()] { entry->SetNextExtraData(next); });
+                undo.push_back(
+                    [entry, next = entry->GetNextExtraData()] { entry->SetNextExtraData(next); });
                 entry->SetNextExtraData(BlockRef<NiExtraData>());
             }
         return;
@@ -172,9 +176,10 @@ void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
     if (!chainForm) {
         for (NiObjectNET* owner : owners)
             if (!owner->GetExtraData().empty())
-                throw std::runtime_error("Cannot write the extra data of " + Named(*owner) + " at version " +
-                                         VersionText(version) +
-                                         ": files after 4.2.2.0 and before 10.0.1.0 store no extra data.");
+                throw std::runtime_error(
+                    "Cannot write the extra data of " + Named(*owner) + " at version " +
+                    VersionText(version) +
+                    ": files after 4.2.2.0 and before 10.0.1.0 store no extra data.");
         return;
     }
 
@@ -186,9 +191,11 @@ void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
     auto need = [&](const NiObjectNET& owner, NiExtraData* entry, NiExtraData* next) {
         auto [it, fresh] = successor.emplace(entry, next);
         if (!fresh && it->second != next)
-            throw std::runtime_error("Cannot write the extra data of " + Named(owner) + " at version " +
-                                     VersionText(version) + ": files before 10.0.1.0 chain each extra data to the "
-                                     "next, and " + Named(*entry) + " would need two different successors.");
+            throw std::runtime_error("Cannot write the extra data of " + Named(owner) +
+                                     " at version " + VersionText(version) +
+                                     ": files before 10.0.1.0 chain each extra data to the "
+                                     "next, and " +
+                                     Named(*entry) + " would need two different successors.");
     };
     for (NiObjectNET* owner : owners) {
         std::vector<NiExtraData*> order;
@@ -197,18 +204,23 @@ void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
         const std::vector<NiExtraData*> chain = ChainFrom(owner->extraData.Get());
         if (order.empty()) {
             // A chain alone stays as it is, up to a loop a damaged file made.
-            for (NiExtraData* entry : chain) need(*owner, entry, entry->GetNextExtraData().Get());
+            for (NiExtraData* entry : chain)
+                need(*owner, entry, entry->GetNextExtraData().Get());
             continue;
         }
         order.insert(order.end(), chain.begin(), chain.end());
         Seen seen;
         for (NiExtraData* entry : order)
             if (!seen.insert(entry).second)
-                throw std::runtime_error("Cannot write the extra data of " + Named(*owner) + " at version " +
-                                         VersionText(version) + ": files before 10.0.1.0 chain each extra "
-                                         "data to the next, and " + Named(*entry) + " stands twice among them.");
-        for (size_t i = 0; i + 1 < order.size(); ++i) need(*owner, order[i], order[i + 1]);
-        need(*owner, order.back(), chain.empty() ? nullptr : chain.back()->GetNextExtraData().Get());
+                throw std::runtime_error("Cannot write the extra data of " + Named(*owner) +
+                                         " at version " + VersionText(version) +
+                                         ": files before 10.0.1.0 chain each extra "
+                                         "data to the next, and " +
+                                         Named(*entry) + " stands twice among them.");
+        for (size_t i = 0; i + 1 < order.size(); ++i)
+            need(*owner, order[i], order[i + 1]);
+        need(*owner, order.back(),
+             chain.empty() ? nullptr : chain.back()->GetNextExtraData().Get());
         moves.emplace_back(owner, order);
     }
     for (auto& [entry, next] : successor) {

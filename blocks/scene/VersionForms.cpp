@@ -16,21 +16,25 @@ void StorePartitionsForVersion(const std::vector<NiObject*>& blocks, FileVersion
                                std::vector<std::function<void()>>& undo) {
     std::vector<NiSkinInstance*> skins;
     for (NiObject* block : blocks)
-        if (block->DerivesFrom(NiSkinInstance::TYPE)) skins.push_back(static_cast<NiSkinInstance*>(block));
+        if (block->DerivesFrom(NiSkinInstance::TYPE))
+            skins.push_back(static_cast<NiSkinInstance*>(block));
     const bool inInstance = version >= V(10, 2, 0, 0);
     const bool inData = version <= V(10, 1, 0, 0);
     for (NiSkinInstance* skin : skins) {
         const BlockRef<NiSkinData> data = skin->GetSkinData();
         const BlockRef<NiSkinPartition> own = skin->GetSkinPartition();
-        const BlockRef<NiSkinPartition> ofData = data ? data->GetSkinPartition() : BlockRef<NiSkinPartition>();
+        const BlockRef<NiSkinPartition> ofData =
+            data ? data->GetSkinPartition() : BlockRef<NiSkinPartition>();
         if (!own && !ofData) continue;
         if (!inInstance && !inData)
-            throw std::runtime_error("Cannot write a skin partition at version " + VersionText(version) +
+            throw std::runtime_error("Cannot write a skin partition at version " +
+                                     VersionText(version) +
                                      ": files after 10.1.0.0 and before 10.2.0.0 store none.");
         if (inData && own && data && ofData && ofData != own.Get())
-            throw std::runtime_error("Cannot write the skin partition of a skin instance at version " +
-                                     VersionText(version) +
-                                     ": files up to 10.1.0.0 keep it in the skin data, which holds another one.");
+            throw std::runtime_error(
+                "Cannot write the skin partition of a skin instance at version " +
+                VersionText(version) +
+                ": files up to 10.1.0.0 keep it in the skin data, which holds another one.");
     }
     for (NiSkinInstance* skin : skins) {
         const BlockRef<NiSkinData> data = skin->GetSkinData();

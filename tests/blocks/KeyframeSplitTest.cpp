@@ -121,7 +121,8 @@ TEST(KeyframeSplit, CopiesTextKeysNamesAndControllersPairedInOrder) {
 }
 
 // What each name of a .kf animates: the keys of the controller paired with it.
-std::map<std::string, float> KfAnimation(const BlockRef<NiObject>& root, std::vector<std::string>& textKeys) {
+std::map<std::string, float> KfAnimation(const BlockRef<NiObject>& root,
+                                         std::vector<std::string>& textKeys) {
     auto helper = CastBlock<NiSequenceStreamHelper>(root.Get());
     EXPECT_TRUE(helper);
     std::map<std::string, float> byName;
@@ -129,7 +130,8 @@ std::map<std::string, float> KfAnimation(const BlockRef<NiObject>& root, std::ve
     std::vector<std::string> names;
     for (const auto& e : helper->GetExtraData()) {
         if (auto keys = CastBlock<NiTextKeyExtraData>(e.Get()))
-            for (const auto& k : keys->GetKeys()) textKeys.push_back(k.data);
+            for (const auto& k : keys->GetKeys())
+                textKeys.push_back(k.data);
         if (auto name = CastBlock<NiStringExtraData>(e.Get())) names.push_back(name->GetData());
     }
     auto chain = helper->GetControllers();
@@ -200,7 +202,8 @@ TEST(KeyframeSplit, ExportFrontEnd) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     s.a->AddExtraData(BlockRef<NiExtraData>(new BSXFlags), V(20, 0, 0, 5));
-    EXPECT_THROW(WriteModelFileWithOption(dir + "ship.max", s.root, V(4, 0, 0, 2), 1, false), std::runtime_error);
+    EXPECT_THROW(WriteModelFileWithOption(dir + "ship.max", s.root, V(4, 0, 0, 2), 1, false),
+                 std::runtime_error);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     std::filesystem::remove_all(dir);
 }

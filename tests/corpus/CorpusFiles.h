@@ -28,7 +28,8 @@ inline void Add(std::vector<std::filesystem::path>& files, const std::filesystem
 
 inline std::vector<std::filesystem::path> Sorted(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i) Add(files, argv[i]);
+    for (int i = 1; i < argc; ++i)
+        Add(files, argv[i]);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -41,7 +42,8 @@ inline std::string ReadAll(const std::filesystem::path& p) {
 }
 
 inline std::string Lower(std::string s) {
-    for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (auto& ch : s)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
 }
 
@@ -50,13 +52,16 @@ inline std::string Lower(std::string s) {
 inline std::string Reason(const std::string& message) {
     static const std::set<std::string> classes = [] {
         std::set<std::string> names;
-        for (const auto& entry : Vornik::ClassTree()) names.insert(entry.name);
+        for (const auto& entry : Vornik::ClassTree())
+            names.insert(entry.name);
         return names;
     }();
     std::string out, word;
     auto flush = [&] {
         if (word.empty()) return;
-        const bool number = std::all_of(word.begin(), word.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
+        const bool number = std::all_of(word.begin(), word.end(), [](char ch) {
+            return std::isdigit(static_cast<unsigned char>(ch));
+        });
         out += classes.count(word) ? "<class>" : number ? "<n>" : word;
         word.clear();
     };

@@ -36,9 +36,9 @@ struct Target {
 };
 // User versions are stored from 10.1.0.0 on: below, 0 and 11 write alike.
 const Target kTargets[] = {
-    {V(4, 0, 0, 2), 0, "4.0.0.2"},       {V(10, 0, 1, 0), 0, "10.0.1.0"},
-    {V(10, 2, 0, 0), 0, "10.2.0.0"},     {V(10, 2, 0, 0), 11, "10.2.0.0/11"},
-    {V(20, 0, 0, 5), 0, "20.0.0.5"},     {V(20, 0, 0, 5), 11, "20.0.0.5/11"},
+    {V(4, 0, 0, 2), 0, "4.0.0.2"},   {V(10, 0, 1, 0), 0, "10.0.1.0"},
+    {V(10, 2, 0, 0), 0, "10.2.0.0"}, {V(10, 2, 0, 0), 11, "10.2.0.0/11"},
+    {V(20, 0, 0, 5), 0, "20.0.0.5"}, {V(20, 0, 0, 5), 11, "20.0.0.5/11"},
 };
 
 struct Counts {
@@ -48,7 +48,9 @@ struct Counts {
 
 size_t CountOccurrences(const std::string& text, const std::string& what) {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    for (size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + what.size()))
+        ++n;
     return n;
 }
 
@@ -63,7 +65,8 @@ Counts Measure(NiObject* root) {
             c.triangles += geometry->GetTriangles().size();
         }
         if (auto skin = CastBlock<NiSkinData>(block))
-            for (int32_t bone = 0; bone < skin->GetBoneCount(); ++bone) c.weights += skin->GetBoneWeights(bone).size();
+            for (int32_t bone = 0; bone < skin->GetBoneCount(); ++bone)
+                c.weights += skin->GetBoneWeights(bone).size();
         if (CastBlock<NiExtraData>(block)) ++c.extraData;
         const std::string text = block->AsText(true);
         c.keys += CountOccurrences(text, "]:  Time:  ");
@@ -74,8 +77,8 @@ Counts Measure(NiObject* root) {
 
 std::string Describe(const Counts& c) {
     std::ostringstream os;
-    os << c.vertices << " vertices, " << c.triangles << " triangles, " << c.weights << " weights, " << c.keys
-       << " keys, " << c.extraData << " extra data";
+    os << c.vertices << " vertices, " << c.triangles << " triangles, " << c.weights << " weights, "
+       << c.keys << " keys, " << c.extraData << " extra data";
     return os.str();
 }
 
@@ -123,7 +126,8 @@ int main(int argc, char** argv) {
                     InStream in(bytes);
                     const BlockRef<NiObject> back = ReadWrittenTree(in);
                     const Counts copy = Measure(back.Get());
-                    if (!(copy == original)) failure = Describe(original) + " became " + Describe(copy);
+                    if (!(copy == original))
+                        failure = Describe(original) + " became " + Describe(copy);
                 } catch (const std::exception& e) {
                     failure = std::string("does not read back: ") + e.what();
                 }
@@ -140,18 +144,21 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (const auto& line : losses) std::cout << line << "\n";
+    for (const auto& line : losses)
+        std::cout << line << "\n";
     if (!reasons.empty()) {
         std::vector<std::pair<size_t, std::string>> byCount;
-        for (const auto& [reason, n] : reasons) byCount.emplace_back(n, reason);
+        for (const auto& [reason, n] : reasons)
+            byCount.emplace_back(n, reason);
         std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second < b.second;
         });
         std::cout << "refusals:\n";
-        for (const auto& [n, reason] : byCount) std::cout << "  " << n << "  " << reason << "\n";
+        for (const auto& [n, reason] : byCount)
+            std::cout << "  " << n << "  " << reason << "\n";
     }
     const size_t versions = std::size(kTargets);
-    std::cout << "conversion: " << readable << " files x " << versions << " versions: " << written << " written, "
-              << refused << " refused, " << lost << " lost\n";
+    std::cout << "conversion: " << readable << " files x " << versions << " versions: " << written
+              << " written, " << refused << " refused, " << lost << " lost\n";
     return lost == 0 ? 0 : 1;
 }

@@ -50,15 +50,17 @@ struct Animation {
     bool operator==(const Animation&) const = default;
 };
 
-template <class K> void Keys(std::ostream& os, const char* label, KeyType type, const std::vector<K>& keys) {
+template <class K>
+void Keys(std::ostream& os, const char* label, KeyType type, const std::vector<K>& keys) {
     os << label << " " << static_cast<uint32_t>(type) << " " << keys.size() << ":";
-    for (const auto& k : keys) PrintKey(os, k);
+    for (const auto& k : keys)
+        PrintKey(os, k);
 }
 
 std::string ControllerText(const NiKeyframeController& c) {
     std::ostringstream os;
-    os << std::hexfloat << c.GetFlags() << " " << c.GetFrequency() << " " << c.GetPhase() << " " << c.GetStartTime()
-       << " " << c.GetStopTime() << "\n";
+    os << std::hexfloat << c.GetFlags() << " " << c.GetFrequency() << " " << c.GetPhase() << " "
+       << c.GetStartTime() << " " << c.GetStopTime() << "\n";
     if (BlockRef<NiKeyframeData> d = c.GetData()) {
         Keys(os, "rotation", d->GetRotationType(), d->GetQuaternionKeys());
         Keys(os, "x", d->GetXRotationType(), d->GetXRotationKeys());
@@ -90,18 +92,20 @@ bool IsAnimatable(NiObject* b) {
 // controller of each node and shape, in pre-order.
 Animation ModelAnimation(const BlockRef<NiObject>& root) {
     Animation a;
-    if (auto keys = CastBlock<NiTextKeyExtraData>(FindFirstOfType(root, NiTextKeyExtraData::TYPE).Get()))
+    if (auto keys =
+            CastBlock<NiTextKeyExtraData>(FindFirstOfType(root, NiTextKeyExtraData::TYPE).Get()))
         a.textKeys = TextKeysOf(*keys);
     // Pre-order, a block once per owning path, as the split walks.
     std::vector<NiObject*> order;
-    std::function<void(NiObject*, std::vector<NiObject*>&)> walk = [&](NiObject* b, std::vector<NiObject*>& path) {
-        if (std::find(path.begin(), path.end(), b) != path.end()) return;
-        if (IsAnimatable(b)) order.push_back(b);
-        path.push_back(b);
-        for (const auto& owned : b->OwnedLinks())
-            if (owned) walk(owned.Get(), path);
-        path.pop_back();
-    };
+    std::function<void(NiObject*, std::vector<NiObject*>&)> walk =
+        [&](NiObject* b, std::vector<NiObject*>& path) {
+            if (std::find(path.begin(), path.end(), b) != path.end()) return;
+            if (IsAnimatable(b)) order.push_back(b);
+            path.push_back(b);
+            for (const auto& owned : b->OwnedLinks())
+                if (owned) walk(owned.Get(), path);
+            path.pop_back();
+        };
     std::vector<NiObject*> path;
     if (root) walk(root.Get(), path);
     for (NiObject* b : order) {
@@ -126,12 +130,14 @@ Animation KfAnimation(const BlockRef<NiObject>& root, std::string& problem) {
     }
     std::vector<std::string> names;
     for (const auto& e : helper->GetExtraData()) {
-        if (auto keys = CastBlock<NiTextKeyExtraData>(e.Get()); keys && a.textKeys.empty()) a.textKeys = TextKeysOf(*keys);
+        if (auto keys = CastBlock<NiTextKeyExtraData>(e.Get()); keys && a.textKeys.empty())
+            a.textKeys = TextKeysOf(*keys);
         if (auto name = CastBlock<NiStringExtraData>(e.Get())) names.push_back(name->GetData());
     }
     const auto chain = helper->GetControllers();
     if (chain.size() != names.size())
-        problem = std::to_string(names.size()) + " names but " + std::to_string(chain.size()) + " controllers";
+        problem = std::to_string(names.size()) + " names but " + std::to_string(chain.size()) +
+                  " controllers";
     auto c = chain.begin();
     for (size_t i = 0; i < names.size() && c != chain.end(); ++i, ++c) {
         auto kf = CastBlock<NiKeyframeController>(c->Get());
@@ -159,7 +165,8 @@ std::string Animate(const BlockRef<NiObject>& model, const BlockRef<NiObject>& k
         }
     std::map<std::string, NiAVObject*> byName;
     for (NiObject* b : ReachableBlocks(model.Get()))
-        if (IsAnimatable(b)) byName.emplace(static_cast<NiAVObject*>(b)->GetName(), static_cast<NiAVObject*>(b));
+        if (IsAnimatable(b))
+            byName.emplace(static_cast<NiAVObject*>(b)->GetName(), static_cast<NiAVObject*>(b));
     std::vector<std::string> names;
     for (const auto& e : helper->GetExtraData())
         if (auto name = CastBlock<NiStringExtraData>(e.Get())) names.push_back(name->GetData());
@@ -183,15 +190,18 @@ BlockRef<NiObject> ReadFile(const fs::path& p) {
 std::string Differences(const Animation& want, const Animation& got) {
     if (want.textKeys != got.textKeys) return "text keys differ";
     std::map<std::string, std::string> wanted, gotten;
-    for (const auto& t : want.tracks) wanted.emplace(t.name, t.controller);
-    for (const auto& t : got.tracks) gotten.emplace(t.name, t.controller);
+    for (const auto& t : want.tracks)
+        wanted.emplace(t.name, t.controller);
+    for (const auto& t : got.tracks)
+        gotten.emplace(t.name, t.controller);
     for (const auto& [name, text] : wanted) {
         auto it = gotten.find(name);
         if (it == gotten.end()) return "\"" + name + "\" lost its controller";
         if (it->second != text) return "\"" + name + "\" has another controller's keys";
     }
     if (want.tracks.size() != got.tracks.size())
-        return std::to_string(want.tracks.size()) + " animated objects became " + std::to_string(got.tracks.size());
+        return std::to_string(want.tracks.size()) + " animated objects became " +
+               std::to_string(got.tracks.size());
     return "";
 }
 
@@ -205,7 +215,8 @@ int main(int argc, char** argv) {
     const std::vector<fs::path> files = CorpusFiles::Sorted(argc, argv);
     std::map<std::string, fs::path> models; // folder and lower-case stem
     for (const auto& p : files)
-        if (Lower(p.extension().string()) == ".nif") models[Lower((p.parent_path() / p.stem()).string())] = p;
+        if (Lower(p.extension().string()) == ".nif")
+            models[Lower((p.parent_path() / p.stem()).string())] = p;
 
     std::streambuf* saved = std::cout.rdbuf();
     std::ostringstream sink;
@@ -252,9 +263,11 @@ int main(int argc, char** argv) {
                 }
                 const Animation before = ModelAnimation(model);
                 if (failure.empty()) {
-                    for (const char* name : {"subject.nif", "xsubject.nif", "xsubject.kf"}) fs::remove(dir / name);
+                    for (const char* name : {"subject.nif", "xsubject.nif", "xsubject.kf"})
+                        fs::remove(dir / name);
                     try {
-                        WriteModelFileWithOption((dir / "subject.max").string(), model, v, 1, false);
+                        WriteModelFileWithOption((dir / "subject.max").string(), model, v, 1,
+                                                 false);
                     } catch (const std::exception& e) {
                         refusal = e.what();
                     }
@@ -262,9 +275,11 @@ int main(int argc, char** argv) {
                 if (failure.empty() && refusal.empty()) {
                     std::string problem;
                     const Animation split = KfAnimation(ReadFile(dir / "xsubject.kf"), problem);
-                    failure = !problem.empty() ? "the split .kf: " + problem : Differences(want, split);
+                    failure =
+                        !problem.empty() ? "the split .kf: " + problem : Differences(want, split);
                     if (failure.empty()) {
-                        const std::string inModel = Differences(before, ModelAnimation(ReadFile(dir / "xsubject.nif")));
+                        const std::string inModel =
+                            Differences(before, ModelAnimation(ReadFile(dir / "xsubject.nif")));
                         if (!inModel.empty()) failure = "the split model: " + inModel;
                     } else {
                         failure = "the split .kf: " + failure;
@@ -276,7 +291,8 @@ int main(int argc, char** argv) {
             std::cout.rdbuf(saved);
             sink.str("");
             std::ostringstream version;
-            version << (v >> 24) << "." << ((v >> 16) & 0xFF) << "." << ((v >> 8) & 0xFF) << "." << (v & 0xFF);
+            version << (v >> 24) << "." << ((v >> 16) & 0xFF) << "." << ((v >> 8) & 0xFF) << "."
+                    << (v & 0xFF);
             if (!refusal.empty()) {
                 ++refused;
                 ++reasons[CorpusFiles::Reason(refusal)];
@@ -284,17 +300,20 @@ int main(int argc, char** argv) {
                 ++kept;
             } else {
                 ++lost;
-                losses.push_back("LOST   " + s.model.string() + (s.kf.empty() ? "" : " with its .kf") + " at " +
-                                 version.str() + ": " + failure);
+                losses.push_back("LOST   " + s.model.string() +
+                                 (s.kf.empty() ? "" : " with its .kf") + " at " + version.str() +
+                                 ": " + failure);
             }
         }
     }
     fs::remove_all(dir);
-    for (const auto& line : losses) std::cout << line << "\n";
+    for (const auto& line : losses)
+        std::cout << line << "\n";
     if (!reasons.empty()) std::cout << "refusals:\n";
-    for (const auto& [reason, n] : reasons) std::cout << "  " << n << "  " << reason << "\n";
+    for (const auto& [reason, n] : reasons)
+        std::cout << "  " << n << "  " << reason << "\n";
     std::cout << "split: " << pairs << " model and .kf pairs, " << subjects.size() - pairs
-              << " self-animated models x 3 versions: " << kept << " kept, " << refused << " refused, " << lost
-              << " lost\n";
+              << " self-animated models x 3 versions: " << kept << " kept, " << refused
+              << " refused, " << lost << " lost\n";
     return lost == 0 ? 0 : 1;
 }

@@ -246,7 +246,8 @@ TEST(ControllerBlocks, ChainThroughAWholeFile) {
                 WriteStream(out, node, v, 0);
                 ADD_FAILURE() << "wrote an interpolator the version does not store";
             } catch (const std::runtime_error& e) {
-                EXPECT_NE(std::string(e.what()).find("(NiTransformInterpolator) at version"), std::string::npos)
+                EXPECT_NE(std::string(e.what()).find("(NiTransformInterpolator) at version"),
+                          std::string::npos)
                     << e.what();
             }
             EXPECT_EQ(out.Tell(), 0u);

@@ -91,7 +91,8 @@ TEST(PaletteString, AddSubStrFindsWholeNamesAndTailsButNotPrefixes) {
 // The reader takes strings of up to 10000 bytes: a palette at the limit reads
 // back, one byte more is refused by the write, which would not read back.
 TEST(PaletteString, AWriteRefusesATextLongerThanTheReaderAccepts) {
-    const std::string atLimit = EffectTest::Written(*PaletteOf(std::string(10000, 'x')), V(20, 0, 0, 4));
+    const std::string atLimit =
+        EffectTest::Written(*PaletteOf(std::string(10000, 'x')), V(20, 0, 0, 4));
     NiStringPalette copy;
     InStream in(atLimit);
     LinkStack links;
@@ -102,7 +103,9 @@ TEST(PaletteString, AWriteRefusesATextLongerThanTheReaderAccepts) {
         EffectTest::Written(*PaletteOf(std::string(10001, 'x')), V(20, 0, 0, 4));
         ADD_FAILURE() << "wrote a string of 10001 bytes";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Cannot write a string of 10001 characters: files hold at most 10000 in one string.");
+        EXPECT_STREQ(
+            e.what(),
+            "Cannot write a string of 10001 characters: files hold at most 10000 in one string.");
     }
 }
 

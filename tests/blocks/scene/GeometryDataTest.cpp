@@ -465,8 +465,14 @@ TEST(GeometryData, ListsReadWithoutTheirFlagAreWrittenWithIt) {
         auto shapeData = ReadBlock<NiTriShapeData>(shape, from);
         auto stripsData = ReadBlock<NiTriStripsData>(strips, from);
         for (FileVersion to : {V(10, 1, 0, 0), V(20, 0, 0, 5)}) {
-            EXPECT_EQ(ReadBlock<NiTriShapeData>(Written(*shapeData, to, Objects()), to)->GetTriangles().size(), 2u);
-            EXPECT_EQ(ReadBlock<NiTriStripsData>(Written(*stripsData, to, Objects()), to)->GetTriangles().size(), 3u);
+            EXPECT_EQ(ReadBlock<NiTriShapeData>(Written(*shapeData, to, Objects()), to)
+                          ->GetTriangles()
+                          .size(),
+                      2u);
+            EXPECT_EQ(ReadBlock<NiTriStripsData>(Written(*stripsData, to, Objects()), to)
+                          ->GetTriangles()
+                          .size(),
+                      3u);
         }
     }
 }
@@ -476,7 +482,8 @@ TEST(GeometryData, SetVerticesWithNoneClearsTheCount) {
     NiTriShapeData data;
     data.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     data.SetUVSetCount(3);
-    for (uint32_t set = 0; set < 3; ++set) data.SetUVSet(set, {{0, 0}, {1, 0}, {0, 1}});
+    for (uint32_t set = 0; set < 3; ++set)
+        data.SetUVSet(set, {{0, 0}, {1, 0}, {0, 1}});
     data.SetVertices({});
     EXPECT_NE(data.AsText(false).find("  Num Vertices:  0\n"), std::string::npos);
     auto back = ReadBlock<NiTriShapeData>(Written(data, V(20, 0, 0, 5)), V(20, 0, 0, 5));
