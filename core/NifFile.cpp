@@ -538,7 +538,7 @@ void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion 
     TreeChanges changes;
     const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
     if (scene.storeForVersion)
-        scene.storeForVersion(ReachableBlocks(root.Get()), version, changes.undo);
+        scene.storeForVersion(ReachableBlocks(root.Get()), version, user, changes.undo);
     TypeMap types;
     LinkMap links;
     BuildLinkMap(root, types, links);

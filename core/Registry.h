@@ -24,7 +24,7 @@ struct SceneGraphHooks {
     // `undo` the steps that put them back; raises when a version has no place
     // for what the blocks hold.
     void (*storeForVersion)(const std::vector<NiObject*>& blocks, FileVersion version,
-                            std::vector<std::function<void()>>& undo) = nullptr;
+                            UserVersion user, std::vector<std::function<void()>>& undo) = nullptr;
 };
 
 // What the block families enter when the registry is first used.

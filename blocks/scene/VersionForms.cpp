@@ -1,5 +1,6 @@
 #include "blocks/scene/VersionForms.h"
 
+#include "blocks/scene/NiAVObject.h"
 #include "blocks/scene/NiObjectNET.h"
 #include "blocks/scene/NiSkinInstance.h"
 
@@ -51,10 +52,11 @@ void StorePartitionsForVersion(const std::vector<NiObject*>& blocks, FileVersion
 
 } // namespace
 
-void StoreForVersion(const std::vector<NiObject*>& blocks, FileVersion version,
+void StoreForVersion(const std::vector<NiObject*>& blocks, FileVersion version, UserVersion user,
                      std::vector<std::function<void()>>& undo) {
     NiObjectNET::StoreExtraDataForVersion(blocks, version, undo);
     StorePartitionsForVersion(blocks, version, undo);
+    NiAVObject::StoreCollisionDataForVersion(blocks, version, user, undo);
 }
 
 } // namespace Vornik

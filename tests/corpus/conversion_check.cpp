@@ -1,9 +1,12 @@
 // conversion-check: every NIF or KF file the library reads is written at each
 // version of a small table and read back. A write either refuses with an
 // error before anything is written, or reads back holding as many vertices,
-// triangles, skin weights, animation keys and extra data reachable from the
-// root as the original. Any loss fails the check.
+// triangles, skin weights, animation keys, extra data, collision blocks and
+// blocks in all reachable from the root as the original. Any loss fails the
+// check.
 #include "CorpusFiles.h"
+#include "blocks/collision/NiCollisionData.h"
+#include "blocks/collision/NiCollisionObject.h"
 #include "blocks/scene/NiExtraData.h"
 #include "blocks/scene/NiSkinData.h"
 #include "blocks/scene/NiTriBasedGeomData.h"
@@ -42,7 +45,8 @@ const Target kTargets[] = {
 };
 
 struct Counts {
-    size_t vertices = 0, triangles = 0, weights = 0, keys = 0, extraData = 0;
+    size_t vertices = 0, triangles = 0, weights = 0, keys = 0, extraData = 0, collision = 0,
+           blocks = 0;
     bool operator==(const Counts&) const = default;
 };
 
@@ -68,6 +72,8 @@ Counts Measure(NiObject* root) {
             for (int32_t bone = 0; bone < skin->GetBoneCount(); ++bone)
                 c.weights += skin->GetBoneWeights(bone).size();
         if (CastBlock<NiExtraData>(block)) ++c.extraData;
+        if (CastBlock<NiCollisionData>(block) || CastBlock<NiCollisionObject>(block)) ++c.collision;
+        ++c.blocks;
         const std::string text = block->AsText(true);
         c.keys += CountOccurrences(text, "]:  Time:  ");
         c.weights += CountOccurrences(text, "Vertex Weights[");
@@ -78,7 +84,8 @@ Counts Measure(NiObject* root) {
 std::string Describe(const Counts& c) {
     std::ostringstream os;
     os << c.vertices << " vertices, " << c.triangles << " triangles, " << c.weights << " weights, "
-       << c.keys << " keys, " << c.extraData << " extra data";
+       << c.keys << " keys, " << c.extraData << " extra data, " << c.collision
+       << " collision blocks, " << c.blocks << " blocks";
     return os.str();
 }
 
