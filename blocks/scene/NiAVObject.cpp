@@ -36,6 +36,25 @@ VORNIK_BLOCK_IMPL(NiAVObject)
 
 NiAVObject::NiAVObject() = default;
 
+void NiAVObject::StoreCollisionDataForVersion(const std::vector<NiObject*>& blocks,
+                                              FileVersion version, UserVersion user,
+                                              std::vector<std::function<void()>>& undo) {
+    const bool inDataLink = version >= V(10, 0, 1, 0) && version <= V(10, 2, 0, 0);
+    const bool inObjectLink = version == V(20, 0, 0, 4) && user == 0;
+    for (NiObject* block : blocks) {
+        if (!block->DerivesFrom(NiAVObject::TYPE)) continue;
+        auto* object = static_cast<NiAVObject*>(block);
+        if (inDataLink && !object->collisionData && object->namedCollisionData) {
+            undo.push_back([object] { object->collisionData = BlockRef<NiCollisionData>(); });
+            object->collisionData = object->namedCollisionData;
+        } else if (inObjectLink && !object->namedCollisionData && !object->collisionObject &&
+                   object->collisionData) {
+            undo.push_back([object] { object->namedCollisionData = BlockRef<NiCollisionData>(); });
+            object->namedCollisionData = object->collisionData;
+        }
+    }
+}
+
 void NiAVObject::VisitWeak(WeakArchive& a) { a.pointer(parent); }
 
 NiAVObject::~NiAVObject() {

@@ -73,7 +73,9 @@ BlockRef<NiNode> Named(const std::string& name) {
 //  |   |   keyframe controller, 5 keys)
 //  |   +- Bip01 Body (a shape, keyframe controller, 6 keys)
 //  +- Zed (keyframe controller, 7 keys): last in name order
-BlockRef<NiNode> AnimatedModel(bool withLeaf) {
+// Files before 10.2 store no interpolators: their transform controllers have
+// none (`interpolators` false).
+BlockRef<NiNode> AnimatedModel(bool withLeaf, bool interpolators = true) {
     BlockRef<NiNode> root = Named("Scene Root");
     if (withLeaf) root->AddChild(Named("Aardvark"));
 
@@ -85,10 +87,10 @@ BlockRef<NiNode> AnimatedModel(bool withLeaf) {
     hand->AddController(KeyframeController(3));
     arm->AddChild(hand);
     BlockRef<NiNode> leg = Named("Bip01 Leg");
-    leg->AddController(TransformController(TransformInterpolator(4)));
+    leg->AddController(TransformController(interpolators ? TransformInterpolator(4) : nullptr));
     BlockRef<NiNode> tail = Named("Bip01 Tail");
     tail->AddController(KeyframeController(5));
-    tail->AddController(TransformController(new NiFloatInterpolator));
+    tail->AddController(TransformController(interpolators ? new NiFloatInterpolator : nullptr));
     BlockRef<NiTriShapeData> triangle(new NiTriShapeData);
     triangle->SetVertices({Float3(0, 0, 0), Float3(1, 0, 0), Float3(0, 1, 0)});
     triangle->SetTriangles({Triangle(0, 1, 2)});
@@ -195,7 +197,7 @@ TEST_F(AnimationImportTest, EnableAnimationsOffTouchesNoController) {
 
 TEST_F(AnimationImportTest, OldFilesAnimateThroughKeyframeControllers) {
     // Before 10.2 a transform controller has no interpolator link.
-    MakeNif(file, AnimatedModel(false), 0x04000002);
+    MakeNif(file, AnimatedModel(false, false), 0x04000002);
     ASSERT_EQ(Import(file), 1);
     const std::map<std::string, std::size_t> expected = {
         {"Bip01", 1},      {"Bip01 Arm", 2},  {"Bip01 Hand", 3}, {"Bip01 Leg", 0},

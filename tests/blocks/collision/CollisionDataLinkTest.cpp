@@ -108,6 +108,42 @@ TEST(CollisionDataLink, OtherLayoutsKeepTheObjectLinkAndTheVolume) {
     }
 }
 
+// Written at another layout, the collision data moves to the "Collision
+// Data" link where the version has one; a version with no place for it
+// refuses the write rather than lose it.
+TEST(CollisionDataLink, AnotherVersionKeepsTheCollisionDataOrRefuses) {
+    InStream in(File());
+    const BlockRef<NiObject> root = ReadStream(in);
+    const std::string before = root->AsText(true);
+    struct Case {
+        FileVersion v;
+        UserVersion user;
+        bool kept;
+    } cases[] = {{V(10, 0, 1, 0), 0, true},  {V(10, 2, 0, 0), 0, true},
+                 {V(20, 0, 0, 4), 0, true},  {V(20, 0, 0, 4), 11, false},
+                 {V(20, 0, 0, 5), 0, false}, {V(4, 0, 0, 2), 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.v << " user " << std::dec << c.user);
+        OutStream out;
+        try {
+            WriteStream(out, root, c.v, c.user);
+            EXPECT_TRUE(c.kept) << "written";
+            InStream back(out.Take());
+            const BlockRef<NiObject> copy = ReadWrittenTree(back);
+            auto owned = copy->OwnedLinks();
+            ASSERT_EQ(owned.size(), 1u);
+            EXPECT_TRUE(CastBlock<NiCollisionData>(owned.front()));
+        } catch (const std::runtime_error& e) {
+            EXPECT_FALSE(c.kept) << e.what();
+            EXPECT_EQ(
+                std::string(e.what()).find("Cannot write block 1 (NiCollisionData) at version "),
+                0u)
+                << e.what();
+        }
+        EXPECT_EQ(root->AsText(true), before);
+    }
+}
+
 // The link still names collision objects at 20.0.0.4, and nothing else.
 TEST(CollisionDataLink, TheObjectLinkTakesCollisionObjectsAndRefusesOtherClasses) {
     const FileVersion v = V(20, 0, 0, 4);

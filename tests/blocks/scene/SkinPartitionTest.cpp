@@ -107,6 +107,16 @@ Part Stripped(std::vector<uint16_t> lengths, bool hasStrips = true) {
     return p;
 }
 
+// Tables read from a file before 10.1.0.0, which stores no flags, keep
+// their flags set when written at a version that stores them.
+TEST(SkinPartition, TablesReadWithoutFlagsAreWrittenWithThem) {
+    std::vector<Part> parts{Part(), Stripped({3, 4})};
+    auto block = Read(PartitionBytes(V(10, 0, 1, 0), parts), V(10, 0, 1, 0));
+    parts[0].hasStrips = false; // it has none
+    for (FileVersion v : {V(10, 1, 0, 0), V(20, 0, 0, 5)})
+        EXPECT_EQ(Written(*block, v), PartitionBytes(v, parts).str()) << std::hex << v;
+}
+
 TEST(SkinPartition, RoundTripsAtEachLayout) {
     Part noMap;
     noMap.hasMap = false;
