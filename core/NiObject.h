@@ -51,7 +51,14 @@ struct BlockAddressLess {
         return std::less<const void*>()(Addr(a), Addr(b));
     }
 };
-using LinkMap = std::map<BlockRef<NiObject>, uint32_t, BlockAddressLess>;
+using LinkIndexMap = std::map<BlockRef<NiObject>, uint32_t, BlockAddressLess>;
+// The index of every block in the file being written. When `named` is sized
+// to the blocks, a write marks the index of every block that an owning link
+// it writes names, so that the writer can tell a block no stored link holds.
+struct LinkMap : LinkIndexMap {
+    using LinkIndexMap::LinkIndexMap;
+    mutable std::vector<bool> named;
+};
 using ObjectList = std::vector<BlockRef<NiObject>>;
 
 class NiObject {

@@ -4,8 +4,8 @@
 // handle stored as the host's loader would.
 //
 // On Windows there is no drive table: the files go below the real C:\, which
-// only a throwaway drive may take (the windows-x86 test preset runs the tests
-// one at a time in a wine prefix of the build's own and says so with
+// only a throwaway drive may take (the Windows build's ctest entry runs the
+// tests in one process in a wine prefix of the build's own and says so with
 // VELGRATH_SCRATCH_C=1). What a test adds to C:\ is removed after it. The
 // test program holds the plug-in's string table and its imports go through
 // the test layer.
@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +148,21 @@ protected:
         Velgrath importer;
         ImpInterface imp;
         return importer.DoImport(windowsPath.c_str(), &imp, GetCOREInterface(), suppressPrompts);
+    }
+
+    // The node's world placement in the host is the library transform,
+    // entry by entry, to eps of the transform's size.
+    static void ExpectWorldIs(INode* node, const Vornik::Mat44& world, float eps = 1e-5f) {
+        ASSERT_NE(node, nullptr);
+        const Matrix3 actual = host::test::WorldTM(node);
+        float size = 1;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                size = std::max(size, std::fabs(world.m[i][j]));
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(actual.GetRow(i)[j], world.m[i][j], eps * size)
+                    << node->GetName() << " row " << i << " column " << j;
     }
 
     std::filesystem::path tempDir;
