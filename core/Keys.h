@@ -7,8 +7,10 @@
 #include "core/Values.h"
 
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Vornik {
@@ -22,6 +24,22 @@ template <class T> struct AnimKey {
     float bias = 0;
     float continuity = 0;
 };
+
+// A copy of keys whose floats keep their bit patterns. Keys of plain values
+// are copied as bytes already; a key holding a string is copied member by
+// member, and on 32-bit x86 a float copied as a value may pass through the
+// x87 unit, which turns a signalling NaN quiet.
+template <class T> std::vector<AnimKey<T>> CopyKeys(const std::vector<AnimKey<T>>& keys) {
+    std::vector<AnimKey<T>> copy = keys;
+    if constexpr (!std::is_trivially_copyable_v<AnimKey<T>>)
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::memcpy(&copy[i].time, &keys[i].time, sizeof(float));
+            std::memcpy(&copy[i].tension, &keys[i].tension, sizeof(float));
+            std::memcpy(&copy[i].bias, &keys[i].bias, sizeof(float));
+            std::memcpy(&copy[i].continuity, &keys[i].continuity, sizeof(float));
+        }
+    return copy;
+}
 
 template <class T> struct KeyTrack {
     uint32_t numKeys = 0;

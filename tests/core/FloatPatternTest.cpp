@@ -1,7 +1,14 @@
 // Floats from a file are written back as the very bit patterns that were
 // read: a signalling NaN must not come out quiet, whichever form holds it
-// (plain value, compound value, record, key, bulk array).
+// (plain value, compound value, record, key, bulk array), nor when the
+// keyframe split copies text keys and controllers into the .kf tree.
+#include "blocks/TreeUtilities.h"
+#include "blocks/anim/NiKeyframeController.h"
+#include "blocks/anim/NiKeyframeData.h"
+#include "blocks/anim/NiTextKeyExtraData.h"
+#include "blocks/scene/NiNode.h"
 #include "core/BlockImpl.h"
+#include "core/NifFile.h"
 #include "support/ByteBuilder.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +151,51 @@ TEST(FloatPatterns, PrimitiveAndFieldLayersKeepTheBits) {
         EXPECT_EQ(direct.str(), bytes);
         EXPECT_EQ(field.str(), bytes);
     }
+}
+
+size_t Count(const std::string& bytes, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = bytes.find(part); at != std::string::npos; at = bytes.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(FloatPatterns, TheKeyframeSplitCopiesTextKeyAndControllerTimesAsTheyWere) {
+    // The times are written as a marker whose bytes then become the pattern.
+    constexpr float kMarker = 1234.5f;
+    BlockRef<NiNode> root(new NiNode), node(new NiNode);
+    root->SetName("root");
+    node->SetName("A");
+    root->AddChild(node);
+    BlockRef<NiTextKeyExtraData> keys(new NiTextKeyExtraData);
+    AnimKey<std::string> start;
+    start.time = kMarker;
+    start.data = "start";
+    keys->SetKeys({start});
+    root->AddExtraData(keys, V(4, 0, 0, 2));
+    BlockRef<NiKeyframeController> controller(new NiKeyframeController);
+    controller->SetFrequency(kMarker);
+    controller->SetPhase(kMarker);
+    controller->SetStartTime(kMarker);
+    controller->SetStopTime(kMarker);
+    controller->SetData(BlockRef<NiKeyframeData>(new NiKeyframeData));
+    node->AddController(controller);
+    OutStream out;
+    WriteStream(out, root, V(4, 0, 0, 2), 0);
+    std::string bytes = out.Take();
+    const std::string marker = Bytes().f32(kMarker).str();
+    const std::string pattern = Bytes().u32(kPatterns[0]).str();
+    ASSERT_EQ(Count(bytes, marker), 5u);
+    for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at))
+        bytes.replace(at, marker.size(), pattern);
+
+    InStream in(bytes);
+    BlockRef<NiObject> model, keyframes;
+    SplitKeyframes(ReadStream(in), model, keyframes, false);
+    ASSERT_TRUE(keyframes);
+    OutStream split;
+    WriteStream(split, keyframes, V(4, 0, 0, 2), 0);
+    EXPECT_EQ(Count(split.str(), pattern), 5u);
 }
 
 } // namespace
