@@ -69,9 +69,15 @@ VORNIK_SIMPLE_CODEC(int32_t, GetInt32, PutInt32, 4)
 VORNIK_SIMPLE_CODEC(uint32_t, GetUInt32, PutUInt32, 4)
 VORNIK_SIMPLE_CODEC(int16_t, GetInt16, PutInt16, 2)
 VORNIK_SIMPLE_CODEC(uint16_t, GetUInt16, PutUInt16, 2)
-VORNIK_SIMPLE_CODEC(float, GetFloat, PutFloat, 4)
 VORNIK_SIMPLE_CODEC(std::string, GetString, PutString, 4)
 #undef VORNIK_SIMPLE_CODEC
+
+template <> struct Codec<float> {
+    static constexpr size_t minSize = 4;
+    static void Read(InStream& in, float& v, FileVersion) { GetFloat(in, v); }
+    static void Write(OutStream& out, const float& v, FileVersion) { PutFloat(v, out); }
+    static void Print(std::ostream& os, const float& v) { os << v; }
+};
 
 template <> struct Codec<uint8_t> {
     static constexpr size_t minSize = 1;

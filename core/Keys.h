@@ -7,8 +7,10 @@
 #include "core/Values.h"
 
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Vornik {
@@ -23,6 +25,22 @@ template <class T> struct AnimKey {
     float continuity = 0;
 };
 
+// A copy of keys whose floats keep their bit patterns. Keys of plain values
+// are copied as bytes already; a key holding a string is copied member by
+// member, and on 32-bit x86 a float copied as a value may pass through the
+// x87 unit, which turns a signalling NaN quiet.
+template <class T> std::vector<AnimKey<T>> CopyKeys(const std::vector<AnimKey<T>>& keys) {
+    std::vector<AnimKey<T>> copy = keys;
+    if constexpr (!std::is_trivially_copyable_v<AnimKey<T>>)
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::memcpy(&copy[i].time, &keys[i].time, sizeof(float));
+            std::memcpy(&copy[i].tension, &keys[i].tension, sizeof(float));
+            std::memcpy(&copy[i].bias, &keys[i].bias, sizeof(float));
+            std::memcpy(&copy[i].continuity, &keys[i].continuity, sizeof(float));
+        }
+    return copy;
+}
+
 template <class T> struct KeyTrack {
     uint32_t numKeys = 0;
     KeyType keyType = static_cast<KeyType>(0);
@@ -31,13 +49,13 @@ template <class T> struct KeyTrack {
 
 namespace keydetail {
 inline void ReadValue(uint8_t& v, InStream& in) { v = GetByte(in); }
-inline void ReadValue(float& v, InStream& in) { v = GetFloat(in); }
+inline void ReadValue(float& v, InStream& in) { GetFloat(in, v); }
 inline void ReadValue(Float3& v, InStream& in) { ReadFloat3(v, in, 0); }
 inline void ReadValue(ColorRGBA& v, InStream& in) { ReadColorRGBA(v, in, 0); }
 inline void ReadValue(Quaternion& v, InStream& in) { ReadQuaternion(v, in, 0); }
 inline void ReadValue(std::string& v, InStream& in) { v = GetString(in); }
 inline void WriteValue(uint8_t v, OutStream& out) { PutByte(v, out); }
-inline void WriteValue(float v, OutStream& out) { PutFloat(v, out); }
+inline void WriteValue(const float& v, OutStream& out) { PutFloat(v, out); }
 inline void WriteValue(const Float3& v, OutStream& out) { WriteFloat3(v, out, 0); }
 inline void WriteValue(const ColorRGBA& v, OutStream& out) { WriteColorRGBA(v, out, 0); }
 inline void WriteValue(const Quaternion& v, OutStream& out) { WriteQuaternion(v, out, 0); }
@@ -64,7 +82,7 @@ template <class T> constexpr size_t MinKeySize() { return 4 + keydetail::MinValu
 
 template <class T> void ReadKey(AnimKey<T>& key, InStream& in, FileVersion, KeyType type) {
     using namespace keydetail;
-    key.time = GetFloat(in);
+    GetFloat(in, key.time);
     ReadValue(key.data, in);
     const int form = KeyForm(type);
     if (form == 2) {
@@ -73,9 +91,9 @@ template <class T> void ReadKey(AnimKey<T>& key, InStream& in, FileVersion, KeyT
             ReadValue(key.backwardTangent, in);
         }
     } else if (form == 3) {
-        key.tension = GetFloat(in);
-        key.bias = GetFloat(in);
-        key.continuity = GetFloat(in);
+        GetFloat(in, key.tension);
+        GetFloat(in, key.bias);
+        GetFloat(in, key.continuity);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "core/Kfm.h"
 
-#include <bit>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -49,7 +49,12 @@ uint8_t ReadByte(std::istream& in) {
     return static_cast<uint8_t>(c);
 }
 
-float ReadFloat(std::istream& in) { return std::bit_cast<float>(ReadUInt32(in)); }
+// The pattern goes straight into the member: a float returned by value may
+// pass through the x87 unit on 32-bit x86, which quiets a signalling NaN.
+void ReadFloat(std::istream& in, float& v) {
+    const uint32_t bits = ReadUInt32(in);
+    std::memcpy(&v, &bits, sizeof v);
+}
 
 std::string ReadString(std::istream& in) {
     const uint32_t length = ReadUInt32(in);
@@ -120,7 +125,7 @@ void KfmEvent::Read(std::istream& in, uint32_t version) {
     id = ReadUInt32(in);
     type = ReadUInt32(in);
     if (type == kEventTypeWithoutBody) return;
-    unknownFloat = ReadFloat(in);
+    ReadFloat(in, unknownFloat);
     const uint32_t count = ReadUInt32(in);
     ReadRecords(in, version, count, kMinEventString, strings);
     unknownInt = ReadUInt32(in);
@@ -152,8 +157,8 @@ uint32_t KfmFile::ReadStream(std::istream& in) {
     masterName = ReadString(in);
     unknownInt1 = ReadUInt32(in);
     unknownInt2 = ReadUInt32(in);
-    unknownFloat1 = ReadFloat(in);
-    unknownFloat2 = ReadFloat(in);
+    ReadFloat(in, unknownFloat1);
+    ReadFloat(in, unknownFloat2);
     const uint32_t count = ReadUInt32(in);
     unknownInt3 = ReadUInt32(in);
     ReadRecords(in, version, count,

@@ -53,7 +53,7 @@ std::string VersionText(FileVersion v) {
 }
 
 namespace {
-template <class T> void PutRaw(T v, OutStream& out) { out.WriteBytes(&v, sizeof v); }
+template <class T> void PutRaw(const T& v, OutStream& out) { out.WriteBytes(&v, sizeof v); }
 } // namespace
 
 // The longest string the reader takes; the writer refuses a longer one, which
@@ -81,7 +81,7 @@ void PutUInt32(uint32_t v, OutStream& out) { PutRaw(v, out); }
 void PutUInt16(uint16_t v, OutStream& out) { PutRaw(v, out); }
 void PutInt16(int16_t v, OutStream& out) { PutRaw(v, out); }
 void PutByte(uint8_t v, OutStream& out) { PutRaw(v, out); }
-void PutFloat(float v, OutStream& out) { PutRaw(v, out); }
+void PutFloat(const float& v, OutStream& out) { PutRaw(v, out); }
 
 void PutString(const std::string& text, OutStream& out) {
     if (text.size() > kMaxStringLength)
@@ -112,7 +112,7 @@ void ReadUInt16(uint16_t& v, InStream& in, FileVersion) { v = GetUInt16(in); }
 void ReadInt16(int16_t& v, InStream& in, FileVersion) { v = GetInt16(in); }
 void ReadByte(uint8_t& v, InStream& in, FileVersion) { v = GetByte(in); }
 void ReadBool(bool& v, InStream& in, FileVersion ver) { v = GetBool(in, ver); }
-void ReadFloat(float& v, InStream& in, FileVersion) { v = GetFloat(in); }
+void ReadFloat(float& v, InStream& in, FileVersion) { GetFloat(in, v); }
 void ReadString(std::string& v, InStream& in, FileVersion) { v = GetString(in); }
 
 void ReadShortString(std::string& v, InStream& in, FileVersion) {
@@ -125,8 +125,8 @@ void ReadShortString(std::string& v, InStream& in, FileVersion) {
 }
 
 void ReadUVCoord(UVCoord& v, InStream& in, FileVersion) {
-    v.u = GetFloat(in);
-    v.v = GetFloat(in);
+    GetFloat(in, v.u);
+    GetFloat(in, v.v);
 }
 void ReadTriangle(Triangle& v, InStream& in, FileVersion) {
     v.index0 = GetUInt16(in);
@@ -134,21 +134,21 @@ void ReadTriangle(Triangle& v, InStream& in, FileVersion) {
     v.index2 = GetUInt16(in);
 }
 void ReadFloat3(Float3& v, InStream& in, FileVersion) {
-    v.x = GetFloat(in);
-    v.y = GetFloat(in);
-    v.z = GetFloat(in);
+    GetFloat(in, v.x);
+    GetFloat(in, v.y);
+    GetFloat(in, v.z);
 }
 void ReadFloat4(Float4& v, InStream& in, FileVersion) {
-    v.x = GetFloat(in);
-    v.y = GetFloat(in);
-    v.z = GetFloat(in);
-    v.w = GetFloat(in);
+    GetFloat(in, v.x);
+    GetFloat(in, v.y);
+    GetFloat(in, v.z);
+    GetFloat(in, v.w);
 }
 namespace {
 // Files hold matrices column by column.
 template <int N> void ReadMatrix(float (&m)[N][N], InStream& in) {
     for (int j = 0; j < N; ++j)
-        for (int i = 0; i < N; ++i) m[i][j] = GetFloat(in);
+        for (int i = 0; i < N; ++i) GetFloat(in, m[i][j]);
 }
 template <int N> void WriteMatrix(const float (&m)[N][N], OutStream& out) {
     for (int j = 0; j < N; ++j)
@@ -159,21 +159,21 @@ void ReadMat22(Mat22& v, InStream& in, FileVersion) { ReadMatrix<2>(v.m, in); }
 void ReadMat33(Mat33& v, InStream& in, FileVersion) { ReadMatrix<3>(v.m, in); }
 void ReadMat44(Mat44& v, InStream& in, FileVersion) { ReadMatrix<4>(v.m, in); }
 void ReadColorRGB(ColorRGB& v, InStream& in, FileVersion) {
-    v.r = GetFloat(in);
-    v.g = GetFloat(in);
-    v.b = GetFloat(in);
+    GetFloat(in, v.r);
+    GetFloat(in, v.g);
+    GetFloat(in, v.b);
 }
 void ReadColorRGBA(ColorRGBA& v, InStream& in, FileVersion) {
-    v.r = GetFloat(in);
-    v.g = GetFloat(in);
-    v.b = GetFloat(in);
-    v.a = GetFloat(in);
+    GetFloat(in, v.r);
+    GetFloat(in, v.g);
+    GetFloat(in, v.b);
+    GetFloat(in, v.a);
 }
 void ReadQuaternion(Quaternion& v, InStream& in, FileVersion) {
-    v.w = GetFloat(in);
-    v.x = GetFloat(in);
-    v.y = GetFloat(in);
-    v.z = GetFloat(in);
+    GetFloat(in, v.w);
+    GetFloat(in, v.x);
+    GetFloat(in, v.y);
+    GetFloat(in, v.z);
 }
 
 void WriteInt32(int32_t v, OutStream& out, FileVersion) { PutInt32(v, out); }
@@ -182,7 +182,7 @@ void WriteUInt16(uint16_t v, OutStream& out, FileVersion) { PutUInt16(v, out); }
 void WriteInt16(int16_t v, OutStream& out, FileVersion) { PutInt16(v, out); }
 void WriteByte(uint8_t v, OutStream& out, FileVersion) { PutByte(v, out); }
 void WriteBool(bool v, OutStream& out, FileVersion ver) { PutBool(v, out, ver); }
-void WriteFloat(float v, OutStream& out, FileVersion) { PutFloat(v, out); }
+void WriteFloat(const float& v, OutStream& out, FileVersion) { PutFloat(v, out); }
 void WriteString(const std::string& v, OutStream& out, FileVersion) { PutString(v, out); }
 
 // The length byte counts the terminator; a longer text would wrap it and

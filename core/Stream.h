@@ -80,7 +80,10 @@ inline uint32_t GetUInt32(InStream& in) { return detail::GetRaw<uint32_t>(in); }
 inline uint16_t GetUInt16(InStream& in) { return detail::GetRaw<uint16_t>(in); }
 inline int16_t GetInt16(InStream& in) { return detail::GetRaw<int16_t>(in); }
 inline uint8_t GetByte(InStream& in) { return detail::GetRaw<uint8_t>(in); }
-inline float GetFloat(InStream& in) { return detail::GetRaw<float>(in); }
+// Floats move as their 32-bit patterns, never as float values: on 32-bit x86
+// a float passed or returned by value may go through the x87 unit, which
+// turns a signalling NaN quiet, and real files hold such values.
+inline void GetFloat(InStream& in, float& v) { in.ReadBytes(&v, sizeof v); }
 std::string GetString(InStream& in);
 bool GetBool(InStream& in, FileVersion version);
 
@@ -89,7 +92,7 @@ void PutUInt32(uint32_t value, OutStream& out);
 void PutUInt16(uint16_t value, OutStream& out);
 void PutInt16(int16_t value, OutStream& out);
 void PutByte(uint8_t value, OutStream& out);
-void PutFloat(float value, OutStream& out);
+void PutFloat(const float& value, OutStream& out);
 void PutString(const std::string& text, OutStream& out);
 void PutBool(bool value, OutStream& out, FileVersion version);
 
@@ -145,7 +148,7 @@ void WriteUInt16(uint16_t v, OutStream& out, FileVersion ver);
 void WriteInt16(int16_t v, OutStream& out, FileVersion ver);
 void WriteByte(uint8_t v, OutStream& out, FileVersion ver);
 void WriteBool(bool v, OutStream& out, FileVersion ver);
-void WriteFloat(float v, OutStream& out, FileVersion ver);
+void WriteFloat(const float& v, OutStream& out, FileVersion ver);
 void WriteString(const std::string& v, OutStream& out, FileVersion ver);
 void WriteShortString(const std::string& v, OutStream& out, FileVersion ver);
 void WriteUVCoord(const UVCoord& v, OutStream& out, FileVersion ver);

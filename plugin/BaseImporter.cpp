@@ -23,7 +23,7 @@ void BaseImporter::Initialize(const std::string& fileName, ImpInterface* imp, In
 
     // The Biped module is only ever used when the host has loaded it itself.
     if (HMODULE biped = GetModuleHandleA("biped.dlc"); biped && !BipedCreationEntry)
-        BipedCreationEntry = reinterpret_cast<CreateNewBipedProc>(GetProcAddress(
+        BipedCreationEntry = win32::ProcAddress<CreateNewBipedProc>(GetProcAddress(
             biped, "?CreateNewBiped@@YAPAVIBipMaster@@MMABVPoint3@@HHHHHHHHHHHHMHHHHHHHH@Z"));
 
     LoadSettings();

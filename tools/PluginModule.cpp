@@ -1,5 +1,11 @@
 #include "PluginModule.h"
 
+#include <filesystem>
+#include <system_error>
+#ifndef _WIN32
+#include <cstdlib>
+#endif
+
 namespace {
 
 constexpr ULONG ExpectedLibVersion = 0x1F401100;
@@ -22,12 +28,12 @@ PluginModule LoadPluginModule(const std::string& path) {
     using LibClassDescProc = ClassDesc* (*)(int);
     using LibVersionProc = ULONG (*)();
     auto libDescription =
-        reinterpret_cast<LibDescriptionProc>(GetProcAddress(plugin.module, "LibDescription"));
+        win32::ProcAddress<LibDescriptionProc>(GetProcAddress(plugin.module, "LibDescription"));
     auto libNumberClasses =
-        reinterpret_cast<LibNumberClassesProc>(GetProcAddress(plugin.module, "LibNumberClasses"));
+        win32::ProcAddress<LibNumberClassesProc>(GetProcAddress(plugin.module, "LibNumberClasses"));
     auto libClassDesc =
-        reinterpret_cast<LibClassDescProc>(GetProcAddress(plugin.module, "LibClassDesc"));
-    auto libVersion = reinterpret_cast<LibVersionProc>(GetProcAddress(plugin.module, "LibVersion"));
+        win32::ProcAddress<LibClassDescProc>(GetProcAddress(plugin.module, "LibClassDesc"));
+    auto libVersion = win32::ProcAddress<LibVersionProc>(GetProcAddress(plugin.module, "LibVersion"));
     if (!libDescription || !libNumberClasses || !libClassDesc || !libVersion)
         return Failed(plugin, "the plug-in lacks one of the exports LibDescription, "
                               "LibNumberClasses, LibClassDesc, LibVersion");
@@ -53,4 +59,22 @@ std::string HostPath(const std::string& path) {
     char buffer[MAX_PATH] = {};
     const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
     return n > 0 && n < MAX_PATH ? std::string(buffer, n) : std::string();
+}
+
+std::string MakeTemporaryFolder(const std::string& prefix) {
+#ifdef _WIN32
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    if (error) return "";
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        const fs::path folder =
+            base / (prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt));
+        if (fs::create_directory(folder, error)) return folder.string();
+    }
+    return "";
+#else
+    std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : "";
+#endif
 }

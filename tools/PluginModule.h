@@ -23,3 +23,7 @@ void FreePluginModule(PluginModule& plugin);
 // The host's form of a path given on the command line, native or Windows;
 // "" when it has none.
 std::string HostPath(const std::string& path);
+
+// A new empty folder in the system's temporary folder, named from the
+// prefix; "" when none can be made.
+std::string MakeTemporaryFolder(const std::string& prefix);

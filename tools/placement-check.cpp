@@ -462,12 +462,11 @@ int main(int argc, char** argv) {
 
     // The settings of every import: the built-in ones, animation off, so
     // that the scene holds the static pose.
-    char pattern[] = "/tmp/placement-check-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    const fs::path config = MakeTemporaryFolder("placement-check-");
+    if (config.empty()) {
         std::cerr << "placement-check: cannot make a temporary folder\n";
         return 2;
     }
-    const fs::path config = pattern;
     std::ofstream(config / "Corvanne.ini") << "[AnimationImport]\nEnableAnimations=0\n";
 
     PluginModule plugin = LoadPluginModule(pluginPath);

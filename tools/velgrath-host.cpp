@@ -36,7 +36,8 @@ const char Usage[] =
     "  --plugin PATH              the plug-in module (default: the built Velgrath.dli)\n"
     "  --plugcfg DIR              the plug-in configuration folder (default: plugcfg\n"
     "                             beside this program)\n"
-    "  --drive X=DIR              map drive X: to the folder DIR (repeatable; Z: is /)\n"
+    "  --drive X=DIR              map drive X: to the folder DIR (repeatable; Z: is /;\n"
+    "                             Linux only)\n"
     "  --registry FILE            load registry values from a .reg-style text\n"
     "  --biped                    the host has its Biped module loaded\n"
     "  --skeleton-dialog ANSWER   the skeleton dialog's answer: cancel, or a file path\n"
@@ -58,10 +59,7 @@ std::string Text(const TCHAR* text) { return text ? text : "(none)"; }
 // A temporary folder holding the sample model, removed when it goes.
 class SampleFolder {
 public:
-    SampleFolder() {
-        char pattern[] = "/tmp/velgrath-sample-XXXXXX";
-        if (mkdtemp(pattern)) folder = pattern;
-    }
+    SampleFolder() : folder(MakeTemporaryFolder("velgrath-sample-")) {}
     ~SampleFolder() {
         std::error_code ignored;
         if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
@@ -131,8 +129,13 @@ int main(int argc, char** argv) {
     }
     // The ticks per frame must be set before the plug-in's globals read them.
     if (options.ticksPerFrame > 0) host::test::SetTicksPerFrame(options.ticksPerFrame);
+#ifdef _WIN32
+    // The drives are the system's own.
+    if (!options.drives.empty()) return UsageError("--drive maps drives of the Linux stand-in only");
+#else
     for (const auto& [letter, folder] : options.drives)
         win32::test::MapDrive(letter, folder);
+#endif
     if (options.plugcfg.empty()) {
         char program[MAX_PATH] = {};
         const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
@@ -170,6 +173,10 @@ int main(int argc, char** argv) {
 
     PluginModule plugin = LoadPluginModule(options.plugin);
     if (!plugin.error.empty()) return LoadError(plugin.error);
+#ifdef _WIN32
+    // The skeleton dialog's answers reach the plug-in's calls.
+    win32::test::InterceptImports(plugin.module);
+#endif
     int status = 2;
     {
         ClassDesc* cd = plugin.classDesc;

@@ -12,8 +12,8 @@ namespace Vornik {
 class NiTextKeyExtraData : public NiExtraData {
     VORNIK_BLOCK(NiTextKeyExtraData, NiExtraData)
 public:
-    std::vector<AnimKey<std::string>> GetKeys() const { return textKeys; }
-    void SetKeys(const std::vector<AnimKey<std::string>>& keys) { textKeys = keys; }
+    std::vector<AnimKey<std::string>> GetKeys() const { return CopyKeys(textKeys); }
+    void SetKeys(const std::vector<AnimKey<std::string>>& keys) { textKeys = CopyKeys(keys); }
 
 private:
     uint32_t unknownInt1 = 0;

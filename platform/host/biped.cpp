@@ -1,7 +1,9 @@
 // The Biped module: creation, naming, the rig's interface, and its
 // registration as "biped.dlc".
 #include "host/internal.h"
+#ifndef _WIN32
 #include "win32/testing.h"
+#endif
 
 #include <algorithm>
 
@@ -190,6 +192,18 @@ IBipMaster* CreateNewBiped(float height, float angle, const Point3& wpos, int ar
     return &b;
 }
 
+#ifdef _WIN32
+// A DLL of its own beside the program, whose entry calls CreateNewBiped.
+HMODULE LoadBipedModule() {
+    if (!bipedModule) bipedModule = LoadLibraryA(kBipedModuleName);
+    return bipedModule;
+}
+
+void UnloadBipedModule() {
+    if (bipedModule) FreeLibrary(bipedModule);
+    bipedModule = nullptr;
+}
+#else
 HMODULE LoadBipedModule() {
     if (bipedModule && GetModuleHandleA(kBipedModuleName) == bipedModule) return bipedModule;
     bipedModule = win32::test::RegisterModule(kBipedModuleName);
@@ -202,5 +216,6 @@ void UnloadBipedModule() {
         win32::test::UnregisterModule(bipedModule);
     bipedModule = nullptr;
 }
+#endif
 
 } // namespace host

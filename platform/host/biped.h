@@ -29,9 +29,17 @@ inline constexpr char kBipedModuleName[] = "biped.dlc";
 inline constexpr char kCreateNewBipedSymbol[] =
     "?CreateNewBiped@@YAPAVIBipMaster@@MMABVPoint3@@HHHHHHHHHHHHMHHHHHHHH@Z";
 
+// On Windows the programs that use the stand-in import the entry from its
+// DLL, so that its address here is the one the Biped module forwards to.
+#if defined(_WIN32) && !defined(HOST_STANDIN_BUILD)
+#define HOST_STANDIN_IMPORT __declspec(dllimport)
+#else
+#define HOST_STANDIN_IMPORT
+#endif
+
 // The creation entry. The parts are named after the root "Bip01" (see the
 // definition for the naming); counts are clamped to 0..32.
-IBipMaster* CreateNewBiped(float height, float angle, const Point3& wpos, int arms, int triPelvis,
+HOST_STANDIN_IMPORT IBipMaster* CreateNewBiped(float height, float angle, const Point3& wpos, int arms, int triPelvis,
                            int neckLinks, int spineLinks, int legLinks, int tailLinks,
                            int ponytail1Links, int ponytail2Links, int fingers, int fingerLinks,
                            int toes, int toeLinks, float ankleAttach, int prop1, int prop2,
@@ -40,7 +48,8 @@ IBipMaster* CreateNewBiped(float height, float angle, const Point3& wpos, int ar
 using CreateNewBipedFunction = decltype(&CreateNewBiped);
 
 // Registers "biped.dlc" with its export in the Windows module table (again
-// after a Windows stand-in reset); returns its handle.
+// after a Windows stand-in reset); on Windows loads the module's DLL, which
+// lies beside the program. Returns its handle.
 HMODULE LoadBipedModule();
 void UnloadBipedModule();
 

@@ -1,5 +1,7 @@
 // The open-file dialog, answered from a queue that tests and the command-line
 // host fill; with nothing queued the user cancels. The last call is recorded.
+// On Windows the same answers serve the calls of a module whose imports the
+// test layer intercepts.
 #include "win32/internal.h"
 
 #include <algorithm>
@@ -35,6 +37,18 @@ test::OpenFileCall Record(const OPENFILENAMEA& ofn) {
     return call;
 }
 
+#ifdef _WIN32
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderOfExists(std::string path) {
+    PathRemoveFileSpecA(path.data());
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+#else
 bool FileExists(const std::string& path) {
     std::string native = win32::NativePath(path);
     return !native.empty() && NativeExists(native) && !NativeIsDirectory(native);
@@ -45,6 +59,7 @@ bool FolderOfExists(std::string path) {
     std::string native = win32::NativePath(path.c_str());
     return !native.empty() && NativeIsDirectory(native);
 }
+#endif
 
 BOOL Fail(DWORD error) {
     extendedError = error;
@@ -59,14 +74,7 @@ void ResetDialog() {
     extendedError = 0;
 }
 
-} // namespace win32::detail
-
-using namespace win32::detail;
-
-extern "C" {
-
-BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA ofn) {
-    ++MutableCounters().getOpenFileName;
+BOOL AnswerOpenFileDialog(LPOPENFILENAMEA ofn) {
     extendedError = 0;
     if (!ofn) return Fail(CDERR_INITIALIZATION);
     lastCall = Record(*ofn);
@@ -111,9 +119,24 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA ofn) {
     return TRUE;
 }
 
-DWORD WINAPI CommDlgExtendedError(void) { return extendedError; }
+DWORD OpenFileDialogError() { return extendedError; }
+
+} // namespace win32::detail
+
+using namespace win32::detail;
+
+#ifndef _WIN32
+extern "C" {
+
+BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA ofn) {
+    ++MutableCounters().getOpenFileName;
+    return AnswerOpenFileDialog(ofn);
+}
+
+DWORD WINAPI CommDlgExtendedError(void) { return OpenFileDialogError(); }
 
 } // extern "C"
+#endif
 
 namespace win32::test {
 

@@ -52,6 +52,28 @@ DWORD ExtraAttributes(const std::string& native);
 
 test::Counters& MutableCounters();
 
+// GetModuleFileNameA's answer with a module's path: a buffer too small takes
+// what fits, ends with a zero and gives its size with the last error set.
+inline DWORD CopyModuleFileName(const std::string& path, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() < size) {
+        path.copy(buffer, path.size());
+        buffer[path.size()] = '\0';
+        return static_cast<DWORD>(path.size());
+    }
+    path.copy(buffer, size - 1);
+    buffer[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+// The open-file dialog's answer from the queue, and its extended error.
+BOOL AnswerOpenFileDialog(LPOPENFILENAMEA ofn);
+DWORD OpenFileDialogError();
+
 // Parts of test::Reset, one per source file that keeps state.
 void ResetFileSystem();
 void ResetFind();

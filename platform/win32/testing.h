@@ -1,6 +1,14 @@
 // Control and inspection of the Windows stand-in, for tests and for the
 // command-line host: the drive table, the registry, file attributes, the
 // open-file dialog's answers, modules and their string tables, call counters.
+//
+// On Windows the functions are the system's, and these controls act on them
+// where that is cheap: the registry is a test hive of this process (the
+// predefined keys lead to it), attributes are the files' own, and for a
+// module whose imports InterceptImports has rerouted, the counters, the open
+// registry and find handles, the dialog's answers and the program's path hold
+// for that module's calls. The drive table and the module table have no
+// Windows form: those controls throw std::logic_error.
 #pragma once
 
 #include "win32/windows.h"
@@ -84,7 +92,7 @@ HMODULE RegisterModule(const std::string& name);
 void UnregisterModule(HMODULE module);
 void AddSymbol(HMODULE module, const std::string& name, FARPROC address);
 template <class F> void AddFunction(HMODULE module, const std::string& name, F* function) {
-    AddSymbol(module, name, reinterpret_cast<FARPROC>(function));
+    AddSymbol(module, name, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function)));
 }
 // String resources of a module; a null module means the program.
 void SetString(HMODULE module, UINT id, const std::string& text);
@@ -111,5 +119,11 @@ struct Counters {
 Counters Calls();
 // Find handles not yet closed.
 int OpenFindHandles();
+
+#ifdef _WIN32
+// Reroutes the module's imports of the functions the controls above count,
+// track or answer through this layer. Calling it again changes nothing.
+void InterceptImports(HMODULE module);
+#endif
 
 } // namespace win32::test

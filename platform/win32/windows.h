@@ -6,7 +6,36 @@
 //
 // Everything here is meant for one caller at a time (the host's thread),
 // except the thread-local slots and the last-error value, which are per thread.
+//
+// On Windows this header is the system's own headers instead, with the
+// project's own names of win32/names.h on both.
 #pragma once
+
+// The plug-in's texts are 8-bit: TCHAR must be char.
+#ifdef UNICODE
+#error "Build without UNICODE: the plug-in assumes TCHAR is char."
+#endif
+
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <cderr.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <io.h>
+#include <shlwapi.h>
+#include <tchar.h>
+
+// The size of the open-file structure with its last three members.
+#define OPENFILENAMEA_WIN32_SIZE sizeof(OPENFILENAMEA)
+
+#else
 
 #include <cstddef>
 #include <cstdint>
@@ -280,20 +309,6 @@ int _strnicmp(const char* a, const char* b, size_t count);
 
 } // extern "C"
 
-namespace win32 {
+#endif // _WIN32
 
-// The native path of a Windows path, for handing a host path to the C++
-// standard library. Identity on Windows. The empty text when the path cannot
-// be mapped (an unmapped drive, a network path).
-std::string NativePath(const std::string& windowsPath);
-
-// A loadable module's string resources on this platform: the module exports
-// an array of these under the name StringTableSymbol, ended by an entry whose
-// text is null. LoadLibraryA reads it for LoadStringA.
-struct StringResource {
-    UINT id;
-    const char* text;
-};
-inline constexpr char StringTableSymbol[] = "Win32StringTable";
-
-} // namespace win32
+#include "win32/names.h"

@@ -2,6 +2,13 @@
 // stand-in, a temporary folder mapped to C:, the plug-in configuration folder
 // C:\Host\plugcfg, the plug-in's own process-wide state reset and its module
 // handle stored as the host's loader would.
+//
+// On Windows there is no drive table: the files go below the real C:\, which
+// only a throwaway drive may take (the Windows build's ctest entry runs the
+// tests in one process in a wine prefix of the build's own and says so with
+// VELGRATH_SCRATCH_C=1). What a test adds to C:\ is removed after it. The
+// test program holds the plug-in's string table and its imports go through
+// the test layer.
 #pragma once
 
 #include "plugin/PluginState.h"
@@ -22,13 +29,58 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+// The tests set variables for ExpandEnvironmentStringsA with the POSIX calls.
+inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
 
 class PluginFixture : public ::testing::Test {
 protected:
     static constexpr char ConfigFolder[] = "C:\\Host\\plugcfg";
     static constexpr char SettingsFile[] = "C:\\Host\\plugcfg\\Corvanne.ini";
 
+#ifdef _WIN32
+    void SetUp() override {
+        if (!std::getenv("VELGRATH_SCRATCH_C"))
+            GTEST_SKIP() << "the plug-in tests write below C:\\; set VELGRATH_SCRATCH_C=1 "
+                            "where C: is a throwaway drive";
+        win32::test::Reset();
+        host::test::Reset();
+        for (const auto& entry : std::filesystem::directory_iterator("C:\\"))
+            before.insert(entry.path());
+        std::filesystem::create_directories(ConfigFolder);
+        host::test::SetDir(9, ConfigFolder);
+        ResetPluginState();
+        module = GetModuleHandleA(nullptr);
+        win32::test::InterceptImports(module);
+        PluginDllMain(module, DLL_PROCESS_ATTACH, nullptr);
+    }
+
+    void TearDown() override {
+        if (!module) return;
+        EXPECT_EQ(win32::test::Registry::OpenHandles(), 0);
+        EXPECT_EQ(win32::test::OpenFindHandles(), 0);
+        ResetPluginState();
+        win32::test::Reset();
+        host::test::Reset();
+        std::vector<std::filesystem::path> added;
+        for (const auto& entry : std::filesystem::directory_iterator("C:\\"))
+            if (!before.count(entry.path())) added.push_back(entry.path());
+        for (const auto& path : added) {
+            std::error_code ignored;
+            std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ignored);
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+
+    std::set<std::filesystem::path> before;
+#else
     void SetUp() override {
         win32::test::Reset();
         host::test::Reset();
@@ -53,6 +105,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(tempDir, ignored);
     }
+#endif
 
     std::string Native(const std::string& windowsPath) const {
         return win32::NativePath(windowsPath);

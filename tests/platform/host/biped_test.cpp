@@ -13,7 +13,7 @@ protected:
                        int forearmTwists = 1, int upperarmTwists = 1) {
         HMODULE h = GetModuleHandleA("BIPED.DLC");
         if (!h) return nullptr;
-        auto entry = reinterpret_cast<host::CreateNewBipedFunction>(
+        auto entry = win32::ProcAddress<host::CreateNewBipedFunction>(
             GetProcAddress(h, host::kCreateNewBipedSymbol));
         if (!entry) return nullptr;
         const Point3 origin(0, 0, 0);
