@@ -636,25 +636,58 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Weak links: after a read, every weak link of a block that stays alive is
-// emptied when its target is not among the blocks that stay alive.
+// Links that do not count (weak links, back-pointers, owning links held
+// uncounted), visited in one of three ways:
+//   outside a live set: after a read, a block that stays alive empties every
+//     weak link whose target is not among the blocks that stay alive;
+//   forgetting a target: a block whose tied target dies empties every weak
+//     link and every uncounted owning link naming it;
+//   uncounting a target: a block whose owning links close a cycle holds
+//     every counted link naming that target without counting it.
 
 class WeakArchive : public LinkWalker<WeakArchive> {
 public:
-    explicit WeakArchive(const std::set<const NiObject*>& live) : live(live) {}
+    enum class Mode { OutsideLive, Forget, Uncount };
+    explicit WeakArchive(const std::set<const NiObject*>& live)
+        : mode(Mode::OutsideLive), live(&live) {}
+    WeakArchive(Mode mode, const NiObject& target) : mode(mode), target(&target) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return false; }
     FileVersion version = 0;
     UserVersion user = 0;
 
+    // Whether a plain pointer to this block stays.
+    bool Keeps(const NiObject* p) const {
+        switch (mode) {
+        case Mode::OutsideLive: return live->count(p) != 0;
+        case Mode::Forget: return p != target;
+        case Mode::Uncount: return true;
+        }
+        return true;
+    }
+    bool Forgets(const NiObject* p) const { return mode == Mode::Forget && p == target; }
+    bool CleansAfterRead() const { return mode == Mode::OutsideLive; }
+
     // Also for back-pointers that are not fields of the file.
     template <class T> void pointer(T*& p) {
-        if (p && !live.count(static_cast<const NiObject*>(p))) p = nullptr;
+        if (p && !Keeps(static_cast<const NiObject*>(p))) p = nullptr;
     }
     template <class T> void Link(T*& weak) { pointer(weak); }
-    template <class T> void Link(BlockRef<T>&) {}
+    template <class T> void Link(BlockRef<T>& ref) {
+        const NiObject* p = static_cast<const NiObject*>(ref.Get());
+        if (!p) return;
+        if (mode == Mode::Uncount) {
+            if (p == target) ref.Uncount();
+        } else if (!ref.Counted() && !Keeps(p)) {
+            ref.Forget();
+        }
+    }
 
-    const std::set<const NiObject*>& live;
+    const Mode mode;
+
+private:
+    const std::set<const NiObject*>* live = nullptr;
+    const NiObject* target = nullptr;
 };
 
 // Key tracks: count, the key type when there are keys, then the keys.

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace Vornik {
 
@@ -228,7 +229,50 @@ std::string VersionText(FileVersion v) {
 
 } // namespace
 
-ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter* footerOut) {
+void BreakOwnershipCycles(const ObjectList& objects, NiObject* first) {
+    // A depth-first walk over the owning links, from `first` and then from
+    // every block in file order: an owning link to a block still on the
+    // walk's path names a block that owns its holder, and is held uncounted.
+    std::unordered_map<const NiObject*, uint8_t> state; // 1 on the path, 2 done
+    struct Frame {
+        NiObject* block;
+        std::vector<NiObject*> targets;
+        size_t next = 0;
+    };
+    auto targetsOf = [](NiObject* block) {
+        std::vector<NiObject*> targets;
+        for (const auto& ref : block->OwnedLinks()) targets.push_back(ref.Get());
+        return targets;
+    };
+    std::vector<Frame> path;
+    auto walk = [&](NiObject* start) {
+        if (!start || state.count(start)) return;
+        state[start] = 1;
+        path.push_back({start, targetsOf(start)});
+        while (!path.empty()) {
+            Frame& top = path.back();
+            if (top.next == top.targets.size()) {
+                state[top.block] = 2;
+                path.pop_back();
+                continue;
+            }
+            NiObject* target = top.targets[top.next++];
+            auto it = state.find(target);
+            if (it == state.end()) {
+                state[target] = 1;
+                path.push_back({target, targetsOf(target)});
+            } else if (it->second == 1) {
+                BlockRegistry::Instance().UncountLinks(*top.block, *target);
+            }
+        }
+    };
+    walk(first);
+    for (const auto& block : objects) walk(block.Get());
+}
+
+namespace {
+
+ObjectList ReadBlocks(InStream& in, FileHeader* headerOut, FileFooter* footerOut) {
     FileHeader header;
     header.Read(in);
     const FileVersion v = header.version;
@@ -272,7 +316,15 @@ ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter*
     footer.Read(in, links, v, uv);
     if (!in.AtEnd())
         throw std::runtime_error("End of file not reached.  This NIF may be corrupt or improperly supported.");
-    for (auto& block : objects) block->ResolveLinks(objects, links, v, uv);
+    try {
+        for (auto& block : objects) block->ResolveLinks(objects, links, v, uv);
+    } catch (...) {
+        // The links bound so far may close cycles too; the blocks are then
+        // released with them.
+        BreakOwnershipCycles(objects, nullptr);
+        throw;
+    }
+    BreakOwnershipCycles(objects, FindRoot(objects).Get());
     if (headerOut) *headerOut = std::move(header);
     if (footerOut) {
         const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
@@ -285,6 +337,20 @@ ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter*
         *footerOut = std::move(footer);
     }
     return objects;
+}
+
+} // namespace
+
+ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter* footerOut) {
+    try {
+        return ReadBlocks(in, headerOut, footerOut);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Out of memory while reading the file at offset " +
+                                 std::to_string(in.Tell()) + ".");
+    } catch (const std::length_error&) {
+        throw std::runtime_error("A container of the file at offset " + std::to_string(in.Tell()) +
+                                 " would exceed the largest size memory can hold.");
+    }
 }
 
 BlockRef<NiObject> FindRoot(const ObjectList& objects) {
