@@ -2,9 +2,6 @@
 // use. Each block family enters its own classes.
 #include "core/Registry.h"
 
-#include "blocks/scene/NiAVObject.h"
-#include "blocks/scene/NiNode.h"
-
 namespace Vornik {
 
 void RegisterSceneBaseBlocks(BlockRegistrar& r);
@@ -19,12 +16,7 @@ void RegisterParticleSystemBlocks(BlockRegistrar& r);
 void RegisterParticleBlocks(BlockRegistrar& r);
 void RegisterCollisionBlocks(BlockRegistrar& r);
 
-namespace {
-NiObject* ParentOf(NiObject* block) { return static_cast<NiAVObject*>(block)->GetParentPointer(); }
-} // namespace
-
 void RegisterBlockClasses(BlockRegistrar& r) {
-    r.SetSceneGraph({&NiAVObject::TYPE, &ParentOf});
     RegisterSceneBaseBlocks(r);
     RegisterSceneEffectBlocks(r);
     RegisterGeometryBlocks(r);

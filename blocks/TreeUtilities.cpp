@@ -11,12 +11,15 @@
 #include "blocks/scene/NiAVObject.h"
 #include "blocks/scene/NiExtraData.h"
 #include "blocks/scene/NiNode.h"
+#include "blocks/scene/NiTriShape.h"
+#include "blocks/scene/NiTriStrips.h"
 #include "blocks/scene/NiValueExtraData.h"
 #include "core/NifFile.h"
 
-#include <stdexcept>
-
+#include <algorithm>
+#include <iterator>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace Vornik {
@@ -111,19 +114,43 @@ BlockRef<NiObject> CloneTree(const BlockRef<NiObject>& root, FileVersion version
     OutStream out;
     WriteStream(out, root, version, user);
     InStream in(out.Take());
-    return ReadStream(in);
+    return ReadWrittenTree(in);
 }
 
 namespace {
+// The children of a source node named like a target node join that node;
+// those named like a target node themselves stay and merge into theirs in
+// turn. The children leave the source node first, since a child has one
+// parent.
+void MergeChildren(NiNode* into, NiNode* from, NameMap& index, std::set<const NiObject*>& merging) {
+    if (into == from || !merging.insert(from).second) return;
+    std::vector<BlockRef<NiAVObject>> stay, move;
+    std::set<const NiObject*> listed; // a damaged file may list a child twice
+    for (const auto& child : from->GetChildren()) {
+        if (!child || !listed.insert(child.Get()).second) continue;
+        auto named = index.find(child->GetName());
+        (named != index.end() && named->second ? stay : move).push_back(child);
+    }
+    if (!move.empty()) {
+        from->ClearChildren();
+        for (const auto& child : stay)
+            from->AddChild(child);
+        for (const auto& child : move)
+            into->AddChild(child);
+    }
+    for (const auto& child : stay)
+        if (BlockRef<NiNode> node = CastBlock<NiNode>(child.Get()))
+            MergeChildren(index[child->GetName()].Get(), node.Get(), index, merging);
+}
+
 void MergeInto(const BlockRef<NiNode>& target, NameMap& index, const BlockRef<NiAVObject>& source,
                std::set<const NiObject*>& merging) {
-    if (!source || !merging.insert(source.Get()).second) return;
+    if (!source) return;
     auto named = index.find(source->GetName());
     BlockRef<NiNode> sourceNode = CastBlock<NiNode>(source.Get());
     if (named != index.end()) {
-        if (sourceNode)
-            for (const auto& child : sourceNode->GetChildren())
-                if (child) MergeInto(target, index, child, merging);
+        if (sourceNode && named->second)
+            MergeChildren(named->second.Get(), sourceNode.Get(), index, merging);
         return;
     }
     if (source->GetParentPointer()) return; // only a loose object joins the target root
@@ -203,19 +230,28 @@ void SplitKeyframes(const BlockRef<NiObject>& root, BlockRef<NiObject>& model, B
     keysCopy->SetKeys(textKeys->GetKeys());
     helper->AddExtraData(keysCopy, 0x0A000100);
 
-    std::vector<std::pair<NiNode*, NiKeyframeController*>> animated;
-    for (const auto& block : FindAllOfType(root, TypeObjectOf<NiNode>())) {
-        NiNode* node = static_cast<NiNode*>(block.Get());
-        for (const auto& controller : node->GetControllers()) {
+    // Old models animate shapes as well as nodes, and their .kf files name them.
+    std::vector<std::pair<NiAVObject*, NiKeyframeController*>> animated;
+    const ObjectType* const kinds[] = {&TypeObjectOf<NiNode>(), &TypeObjectOf<NiTriShape>(),
+                                       &TypeObjectOf<NiTriStrips>()};
+    WalkOwned(root.Get(), [&](NiObject* block) {
+        if (std::none_of(std::begin(kinds), std::end(kinds),
+                         [&](const ObjectType* t) { return block->TypeIs(*t); }))
+            return true;
+        NiAVObject* object = static_cast<NiAVObject*>(block);
+        for (const auto& controller : object->GetControllers()) {
             if (BlockRef<NiKeyframeController> kf = CastBlock<NiKeyframeController>(controller.Get())) {
-                animated.emplace_back(node, kf.Get());
+                animated.emplace_back(object, kf.Get());
                 break;
             }
         }
-    }
-    for (const auto& [node, source] : animated) {
+        return true;
+    });
+    // Real .kf files pair the i-th name with the i-th controller of the chain.
+    std::vector<BlockRef<NiKeyframeController>> copies;
+    for (const auto& [object, source] : animated) {
         BlockRef<NiStringExtraData> name(new NiStringExtraData);
-        name->SetData(node->GetName());
+        name->SetData(object->GetName());
         helper->AddExtraData(name, 0x0A000100);
         BlockRef<NiKeyframeController> controller(new NiKeyframeController);
         controller->SetFlags(source->GetFlags());
@@ -240,8 +276,11 @@ void SplitKeyframes(const BlockRef<NiObject>& root, BlockRef<NiObject>& model, B
             data->SetTranslationKeys(from->GetTranslationKeys());
             data->SetScaleKeys(from->GetScaleKeys());
         }
-        helper->AddController(controller);
+        copies.push_back(controller);
     }
+    // Each controller added goes in front of the chain.
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it)
+        helper->AddController(*it);
     model = root;
     keyframes = helper;
 }
@@ -259,13 +298,18 @@ void WriteModelFileWithOption(const std::string& fileName, const BlockRef<NiObje
     std::string base = fileName.substr(folder.size());
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos) base.resize(dot);
-    WriteModelFile(folder + base + ".nif", root, version, 0);
-    if (option != 1) return;
+    // Every part is written to memory first, so that a refused write leaves
+    // no file behind.
+    OutStream whole, keyframePart;
+    WriteStream(whole, root, version, 0);
     BlockRef<NiObject> model, keyframes;
-    SplitKeyframes(root, model, keyframes, false);
+    if (option == 1) SplitKeyframes(root, model, keyframes, false);
+    if (model) WriteStream(keyframePart, keyframes, version, 0);
+    WriteFileBytes(folder + base + ".nif", whole.str());
     if (!model) return;
-    WriteModelFile(folder + "x" + base + ".nif", model, version, 0);
-    WriteModelFile(folder + "x" + base + ".kf", keyframes, version, 0);
+    // The model part is the whole tree.
+    WriteFileBytes(folder + "x" + base + ".nif", whole.str());
+    WriteFileBytes(folder + "x" + base + ".kf", keyframePart.str());
 }
 
 } // namespace Vornik

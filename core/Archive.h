@@ -11,8 +11,19 @@
 //                                 is refreshed from it before write and listing
 //   array(label, container)       the elements of an already sized container
 //   array(label, container, n)    a container sized by a count read earlier
+//   padded(label, container, n)   the same, written as n default entries when
+//                                 the container is empty (read at a version
+//                                 without it)
+//   has(label, flag, container)   a flag saying whether a list is stored; a
+//                                 write sets it when the list holds entries
 //   jagged(label, rows, lengths)  rows sized by an earlier array of lengths
 //   keys(label, keys, keyType)    animation keys of one key type
+//   either(label, first, second, secondAllowed)
+//                                 one link that may name a block of either
+//                                 member's class: resolving binds the member
+//                                 whose class the target has (`second` only
+//                                 when allowed), writing stores `first` when
+//                                 set, else an allowed `second`
 //   ver(pred, body)               version gate: read/write/resolve test it,
 //                                 listing and owned links walk through
 //   since/until/before/after/only/user: shorthands of ver
@@ -234,6 +245,15 @@ public:
     }
     template <class F> void indent(F&& body) { body(); }
 
+    // Only the writer derives the flag; every other archive sees a field.
+    template <class T, class C> void has(const char* label, T& flag, C&) {
+        Self().field(label, flag);
+    }
+    // Only the writer pads; every other archive sees a sized array.
+    template <class C, class N> void padded(const char* label, C& c, const N& n) {
+        Self().array(label, c, n);
+    }
+
     // A record's fields stand where the record stands.
     template <class R>
         requires IsRecord<R>
@@ -277,6 +297,9 @@ public:
 
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T&) { size += 4; }
+    template <class X, class Y> void either(const char*, BlockRef<X>&, BlockRef<Y>&, bool) {
+        size += 4;
+    }
     template <class N, class C> void count(const char*, N&, C&) { size += Codec<N>::minSize; }
     template <class C> void array(const char*, C& c) {
         if constexpr (IsFixedArray<C>::value) Element(c);
@@ -328,6 +351,9 @@ public:
 
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T& ref) { Element(ref); }
+    template <class X, class Y> void either(const char*, BlockRef<X>&, BlockRef<Y>&, bool) {
+        links.push_back(GetUInt32(in));
+    }
 
     template <class N, class C> void count(const char* label, N& n, C& c) {
         Codec<N>::Read(in, n, version);
@@ -415,6 +441,7 @@ public:
 
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T&) {}
+    template <class X, class Y> void either(const char*, BlockRef<X>&, BlockRef<Y>&, bool) {}
     template <class N, class C> void count(const char*, N& n, C& c) {
         n = static_cast<N>(c.size());
         array(nullptr, c);
@@ -453,6 +480,14 @@ public:
 
     template <class T> void field(const char*, const T& v) { Element(v); }
     template <class T> void link(const char*, const T& ref) { Element(ref); }
+    template <class X, class Y>
+    void either(const char*, const BlockRef<X>& first, const BlockRef<Y>& second,
+                bool secondAllowed) {
+        if (!first && second && secondAllowed)
+            Element(second);
+        else
+            Element(first);
+    }
 
     template <class N, class C> void count(const char* label, const N& n, const C& c) {
         // A count wider than its field would wrap and the file would not read back.
@@ -473,6 +508,22 @@ public:
     template <class C, class N> void array(const char* label, const C& c, const N& n) {
         Check(label, c.size(), n);
         array(label, c);
+    }
+    // A list that the block was read without (its version lacks it) is
+    // written as the count's number of default entries, so that a version
+    // that has it reads back.
+    template <class C, class N> void padded(const char* label, const C& c, const N& n) {
+        if (c.empty() && static_cast<uint64_t>(n) != 0) {
+            array(label, C(static_cast<size_t>(n)));
+            return;
+        }
+        array(label, c, n);
+    }
+    // A list read from a version without its flag holds entries while the
+    // flag stays clear: the write sets the flag, so the list is not left out.
+    template <class T, class C> void has(const char* label, T& flag, const C& c) {
+        if (!flag && !c.empty()) flag = true;
+        field(label, flag);
     }
     template <class R, class L>
     void jagged(const char* label, const std::vector<std::vector<R>>& rows, const std::vector<L>& lengths) {
@@ -507,18 +558,20 @@ private:
                                      std::to_string(size) + " entries where the file's count says " +
                                      std::to_string(uint64_t(n)) + ".");
     }
-    void WriteIndex(const NiObject* target) {
+    uint32_t WriteIndex(const NiObject* target) {
         uint32_t index = 0xFFFFFFFF;
         if (target) {
             auto it = map.find(target);
             if (it != map.end()) index = it->second;
         }
         PutUInt32(index, out);
+        return index;
     }
     template <class T> void Element(const T& v) {
-        if constexpr (IsBlockRef<T>::value)
-            WriteIndex(v.Get());
-        else if constexpr (IsWeakLink<T>)
+        if constexpr (IsBlockRef<T>::value) {
+            const uint32_t index = WriteIndex(v.Get());
+            if (index < map.named.size()) map.named[index] = true;
+        } else if constexpr (IsWeakLink<T>)
             WriteIndex(v);
         else if constexpr (HasCodec<T>)
             Codec<T>::Write(out, v, version);
@@ -542,6 +595,11 @@ template <class Derived> class LinkWalker : public ArchiveBase<Derived> {
 public:
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T& v) { Element(v); }
+    template <class X, class Y>
+    void either(const char*, BlockRef<X>& first, BlockRef<Y>& second, bool) {
+        Element(first);
+        Element(second);
+    }
     template <class N, class C> void count(const char*, N&, C&) {}
     template <class C> void array(const char*, C& c) {
         using E = typename C::value_type;
@@ -606,6 +664,18 @@ public:
 
     template <class T> void Link(BlockRef<T>& ref) { ref = Pop<T>(); }
     template <class T> void Link(T*& weak) { weak = Pop<T>().Get(); }
+
+    // The target's class picks the member; Pop raises the errors of a link.
+    template <class X, class Y>
+    void either(const char*, BlockRef<X>& first, BlockRef<Y>& second, bool secondAllowed) {
+        NiObject* target = !links.empty() && links.front() < objects.size()
+                               ? objects[links.front()].Get()
+                               : nullptr;
+        if (secondAllowed && target && !CastBlock<X>(target) && CastBlock<Y>(target))
+            second = Pop<Y>();
+        else
+            first = Pop<X>();
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -661,6 +731,13 @@ public:
         }
     }
     template <class T> void link(const char* label, T& ref) { field(label, ref); }
+    template <class X, class Y>
+    void either(const char* label, BlockRef<X>& first, BlockRef<Y>& second, bool) {
+        if (!first && second)
+            field(label, second);
+        else
+            field(label, first);
+    }
     template <class N, class C> void count(const char* label, N& n, C&) { field(label, n); }
 
     template <class C> void array(const char* label, C& c) {
@@ -797,6 +874,18 @@ private:
     const std::set<const NiObject*>* live = nullptr;
     const NiObject* target = nullptr;
 };
+
+// A write at a version whose layout lacks a list (`stored` says which do
+// have it) refuses the list when it holds entries, which would be lost.
+template <class A, class P, class C>
+void RefuseUnstored(A& a, P stored, const char* label, const C& c) {
+    if constexpr (std::is_same_v<A, WriteArchive>)
+        if (!c.empty() && !stored(a.version, a.user))
+            throw std::runtime_error(
+                std::string("Cannot write \"") + label + "\" at version " + VersionText(a.version) +
+                ": files of that version do not store it, so its " + std::to_string(c.size()) +
+                (c.size() == 1 ? " entry" : " entries") + " would be lost.");
+}
 
 // Key tracks: count, the key type when there are keys, then the keys.
 template <class A, class T>

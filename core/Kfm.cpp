@@ -152,7 +152,9 @@ uint32_t KfmFile::ReadStream(std::istream& in) {
 uint32_t KfmFile::ReadRecord(std::istream& in) {
     const std::string line = ReadHeaderLine(in);
     if (!line.starts_with(kHeaderPrefix)) return version = kNotKfm;
-    if (line == kHeader_2_0_0_0)
+    // Some tools end the 2.0.0.0b line with a carriage return before its
+    // line feed; it names the same version.
+    if (line == kHeader_2_0_0_0 || line == std::string(kHeader_2_0_0_0) + '\r')
         version = kVersion_2_0_0_0;
     else if (line == kHeader_1_2_4)
         version = kVersion_1_2_4;

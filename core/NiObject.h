@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <new>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -52,7 +53,14 @@ struct BlockAddressLess {
         return std::less<const void*>()(Addr(a), Addr(b));
     }
 };
-using LinkMap = std::map<BlockRef<NiObject>, uint32_t, BlockAddressLess>;
+using LinkIndexMap = std::map<BlockRef<NiObject>, uint32_t, BlockAddressLess>;
+// The index of every block in the file being written. When `named` is sized
+// to the blocks, a write marks the index of every block that an owning link
+// it writes names, so that the writer can tell a block no stored link holds.
+struct LinkMap : LinkIndexMap {
+    using LinkIndexMap::LinkIndexMap;
+    mutable std::vector<bool> named;
+};
 using ObjectList = std::vector<BlockRef<NiObject>>;
 
 class NiObject {
@@ -176,7 +184,8 @@ public:
 private:
     static constexpr uintptr_t kUncounted = 1;
     static void Drop(uintptr_t bits) {
-        if (bits && (bits & kUncounted) == 0) reinterpret_cast<T*>(bits)->DecRefCount();
+        if ((bits & kUncounted) == 0)
+            if (T* block = std::launder(reinterpret_cast<T*>(bits))) block->DecRefCount();
     }
     uintptr_t bits_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -221,18 +222,16 @@ namespace {
     throw std::runtime_error("Read failue - Bad object position");
 }
 
-std::string VersionText(FileVersion v) {
-    std::ostringstream os;
-    os << (v >> 24) << "." << ((v >> 16) & 0xFF) << "." << ((v >> 8) & 0xFF) << "." << (v & 0xFF);
-    return os.str();
-}
-
 } // namespace
 
-void BreakOwnershipCycles(const ObjectList& objects, NiObject* first) {
-    // A depth-first walk over the owning links, from `first` and then from
-    // every block in file order: an owning link to a block still on the
-    // walk's path names a block that owns its holder, and is held uncounted.
+namespace {
+BlockRef<NiObject> TopOf(NiObject* block);
+} // namespace
+
+void BreakOwnershipCycles(const ObjectList& objects, const std::vector<NiObject*>& first) {
+    // A depth-first walk over the owning links, from the `first` blocks and
+    // then from every block in file order: an owning link to a block still on
+    // the walk's path names a block that owns its holder, and is held uncounted.
     std::unordered_map<const NiObject*, uint8_t> state; // 1 on the path, 2 done
     struct Frame {
         NiObject* block;
@@ -266,7 +265,7 @@ void BreakOwnershipCycles(const ObjectList& objects, NiObject* first) {
             }
         }
     };
-    walk(first);
+    for (NiObject* block : first) walk(block);
     for (const auto& block : objects) walk(block.Get());
 }
 
@@ -321,13 +320,19 @@ ObjectList ReadBlocks(InStream& in, FileHeader* headerOut, FileFooter* footerOut
     } catch (...) {
         // The links bound so far may close cycles too; the blocks are then
         // released with them.
-        BreakOwnershipCycles(objects, nullptr);
+        BreakOwnershipCycles(objects, {});
         throw;
     }
-    BreakOwnershipCycles(objects, FindRoot(objects).Get());
+    // The trees a reader hands out keep their own links counted: the walk
+    // starts at the root and at the tops of the footer's roots.
+    std::vector<NiObject*> tops{FindRoot(objects).Get()};
+    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
+    for (uint32_t index : footer.rootIndices)
+        if (index < objects.size() && scene.avObject && objects[index]->DerivesFrom(*scene.avObject))
+            tops.push_back(TopOf(objects[index].Get()).Get());
+    BreakOwnershipCycles(objects, tops);
     if (headerOut) *headerOut = std::move(header);
     if (footerOut) {
-        const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
         for (uint32_t index : footer.rootIndices) {
             BlockRef<NiObject> r;
             if (index < objects.size() && scene.avObject && objects[index]->DerivesFrom(*scene.avObject))
@@ -390,18 +395,42 @@ std::vector<NiObject*> ReachableBlocks(NiObject* root) {
 }
 
 namespace {
-// Only the root survives a read; weak links into blocks it does not reach
+// Only the roots survive a read; weak links into blocks they do not reach
 // would point into freed memory once the block list is released.
-void ClearLinksOutside(NiObject* root) {
-    const std::vector<NiObject*> live = ReachableBlocks(root);
+void ClearLinksOutside(const std::vector<BlockRef<NiObject>>& roots) {
+    std::vector<NiObject*> live;
+    for (const auto& root : roots) {
+        const std::vector<NiObject*> reached = ReachableBlocks(root.Get());
+        live.insert(live.end(), reached.begin(), reached.end());
+    }
     const std::set<const NiObject*> liveSet(live.begin(), live.end());
     for (NiObject* block : live) BlockRegistry::Instance().ClearDanglingWeakLinks(*block, liveSet);
+}
+void ClearLinksOutside(NiObject* root) { ClearLinksOutside({BlockRef<NiObject>(root)}); }
+
+// The topmost scene-graph object above a block; a parent chain that leads
+// back into itself stops at the first repeat.
+BlockRef<NiObject> TopOf(NiObject* block) {
+    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
+    std::set<const NiObject*> seen{block};
+    while (NiObject* parent = scene.parentOf(block)) {
+        if (!seen.insert(parent).second) break;
+        block = parent;
+    }
+    return BlockRef<NiObject>(block);
 }
 } // namespace
 
 BlockRef<NiObject> ReadStream(InStream& in) {
     ObjectList objects = ReadBlocksFromStream(in);
     BlockRef<NiObject> root = FindRoot(objects);
+    ClearLinksOutside(root.Get());
+    return root;
+}
+
+BlockRef<NiObject> ReadWrittenTree(InStream& in) {
+    ObjectList objects = ReadBlocksFromStream(in);
+    BlockRef<NiObject> root = objects.empty() ? BlockRef<NiObject>() : objects[0];
     ClearLinksOutside(root.Get());
     return root;
 }
@@ -420,6 +449,26 @@ BlockRef<NiObject> ReadModelFile(const std::string& fileName) {
     BlockRef<NiObject> root = FindRoot(objects);
     ClearLinksOutside(root.Get());
     return root;
+}
+
+std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName) {
+    std::cout << "File name:  " << fileName << std::endl;
+    std::ifstream f(fileName, std::ios::binary);
+    std::ostringstream ss;
+    if (f) ss << f.rdbuf();
+    InStream in(ss.str());
+    FileFooter footer;
+    ObjectList objects = ReadBlocksFromStream(in, nullptr, &footer);
+    std::vector<BlockRef<NiObject>> roots;
+    for (const auto& named : footer.roots) {
+        if (!named) continue;
+        BlockRef<NiObject> top = TopOf(named.Get());
+        if (std::find(roots.begin(), roots.end(), top) == roots.end()) roots.push_back(top);
+    }
+    if (roots.empty())
+        if (BlockRef<NiObject> root = FindRoot(objects)) roots.push_back(root);
+    ClearLinksOutside(roots);
+    return roots;
 }
 
 uint32_t CheckFileVersion(const std::string& fileName) {
@@ -487,13 +536,93 @@ void WritePrefix(OutStream& out, NiObject& b, FileVersion version) {
     else if (version <= 0x0A010000)
         PutUInt32(0, out);
 }
+
+// What the reader would refuse of a file of this version holding blocks of
+// these classes, refused before anything is written.
+void CheckWritableVersion(FileVersion version) {
+    if (version >= 0x05000001 && version < 0x0A000100)
+        throw std::runtime_error(
+            "Cannot write a file of version " + VersionText(version) +
+            ": files of that version name their blocks through a type list their header "
+            "does not hold, so the file would not read back.");
+}
+
+void CheckWritable(const std::set<const ObjectType*>& classes, FileVersion version) {
+    CheckWritableVersion(version);
+    for (const ObjectType* type : classes) {
+        const std::string name = type->Name();
+        if (!CreateBlock(name))
+            throw std::runtime_error("Cannot write a block of the abstract class " + name +
+                                     ": a file cannot name it, so it would not read back.");
+        if (version >= 0x05000001) continue;
+        const std::string two = name.substr(0, 2);
+        if (name.size() < 6 || name.size() > 30 || (two != "Ni" && two != "Ro" && two != "Av"))
+            throw std::runtime_error(
+                "Cannot write a block of class " + name + " at version " + VersionText(version) +
+                ": files before 5.0.0.1 name each block in place, and their reader takes only "
+                "names of 6 to 30 characters beginning with Ni, Ro or Av.");
+    }
+}
+
+// Every block but the root must be named by an owning link the version
+// stores: a block that only a link of other versions holds would not be part
+// of the tree read back.
+void CheckAllHeld(const std::vector<NiObject*>& blocks, const LinkMap& links, FileVersion version) {
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        if (links.named[i]) continue;
+        std::string holder;
+        for (size_t j = 0; j < blocks.size() && holder.empty(); ++j)
+            for (const auto& owned : blocks[j]->OwnedLinks())
+                if (owned.Get() == blocks[i]) {
+                    holder =
+                        "block " + std::to_string(j) + " (" + blocks[j]->TypeObject().Name() + ")";
+                    break;
+                }
+        throw std::runtime_error("Cannot write block " + std::to_string(i) + " (" +
+                                 blocks[i]->TypeObject().Name() + ") at version " +
+                                 VersionText(version) +
+                                 ": files of that version do not store the link through which " +
+                                 holder + " holds it, so it would be lost.");
+    }
+}
+
+// A write's temporary changes to the tree, undone when the write ends.
+struct TreeChanges {
+    std::vector<std::function<void()>> undo;
+    TreeChanges() = default;
+    TreeChanges(const TreeChanges&) = delete;
+    TreeChanges& operator=(const TreeChanges&) = delete;
+    ~TreeChanges() {
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+            (*it)();
+    }
+};
+
+// A refused write leaves the stream as it was.
+void Append(OutStream& out, OutStream&& body) {
+    if (out.Tell() == 0)
+        out = std::move(body);
+    else
+        out.WriteBytes(body.str().data(), body.str().size());
+}
 } // namespace
 
-void WriteStream(OutStream& out, const BlockRef<NiObject>& root, FileVersion version, UserVersion user,
-                 const FileHeader* like) {
+void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion version,
+                 UserVersion user, const FileHeader* like) {
+    CheckWritableVersion(version);
+    // Links go where the version keeps them, for this write only.
+    TreeChanges changes;
+    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
+    if (scene.storeForVersion)
+        scene.storeForVersion(ReachableBlocks(root.Get()), version, user, changes.undo);
     TypeMap types;
     LinkMap links;
     BuildLinkMap(root, types, links);
+    std::set<const ObjectType*> classes;
+    for (const auto& [type, index] : types)
+        classes.insert(type);
+    CheckWritable(classes, version);
+    OutStream out;
     std::vector<NiObject*> blocks(links.size());
     for (const auto& [ref, index] : links) blocks[index] = ref.Get();
     std::vector<const ObjectType*> typeList(types.size());
@@ -514,21 +643,29 @@ void WriteStream(OutStream& out, const BlockRef<NiObject>& root, FileVersion ver
     for (const ObjectType* t : typeList) header.blockTypes.push_back(t->Name());
     for (NiObject* b : blocks) header.blockTypeIndex.push_back(static_cast<uint16_t>(types[&b->TypeObject()]));
     header.Write(out);
+    links.named.assign(blocks.size(), false);
     for (NiObject* b : blocks) {
         WritePrefix(out, *b, version);
         b->Write(out, links, version, user);
     }
+    CheckAllHeld(blocks, links, version);
     FileFooter footer;
-    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
     const bool sceneRoot = root.Get() && scene.avObject && root->DerivesFrom(*scene.avObject);
     footer.roots.push_back(sceneRoot ? root : BlockRef<NiObject>());
     footer.Write(out, links, version, user);
+    Append(result, std::move(out));
 }
 
-void WriteBlocksToStream(OutStream& out, FileHeader header, const ObjectList& objects,
+void WriteBlocksToStream(OutStream& result, FileHeader header, const ObjectList& objects,
                          const std::vector<uint32_t>& rootIndices) {
     LinkMap links;
-    for (uint32_t i = 0; i < objects.size(); ++i) links.emplace(objects[i], i);
+    std::set<const ObjectType*> classes;
+    for (uint32_t i = 0; i < objects.size(); ++i) {
+        links.emplace(objects[i], i);
+        classes.insert(&objects[i]->TypeObject());
+    }
+    CheckWritable(classes, header.version);
+    OutStream out;
     if (header.version >= 0x0A000100 && header.blockTypeIndex.size() != objects.size())
         throw std::runtime_error("The header's block type index does not match the block list.");
     if (header.version < 0x0A000100) header.blockTypeIndex.resize(objects.size());
@@ -539,15 +676,20 @@ void WriteBlocksToStream(OutStream& out, FileHeader header, const ObjectList& ob
     }
     PutUInt32(static_cast<uint32_t>(rootIndices.size()), out);
     for (uint32_t index : rootIndices) PutUInt32(index, out);
+    Append(result, std::move(out));
 }
 
 void WriteModelFile(const std::string& fileName, const BlockRef<NiObject>& root, FileVersion version,
                     UserVersion user) {
     OutStream out;
     WriteStream(out, root, version, user);
+    WriteFileBytes(fileName, out.str());
+}
+
+void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
     std::ofstream f(fileName, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error("Could not create the file \"" + fileName + "\" for writing.");
-    f.write(out.str().data(), static_cast<std::streamsize>(out.str().size()));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     f.close();
     if (!f) throw std::runtime_error("Could not write the file \"" + fileName + "\".");
 }

@@ -53,7 +53,14 @@ std::ostream& PrintHeaderString(std::ostream& os, const std::string& header);
 
 // Reading.
 BlockRef<NiObject> ReadModelFile(const std::string& fileName);
+// Every scene-graph root the footer names, each taken up to the top of its
+// tree and listed once, in footer order; FindRoot's answer when the footer
+// names none. Prints and fails as ReadModelFile does.
+std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName);
 BlockRef<NiObject> ReadStream(InStream& in);
+// Reads back a tree that WriteStream wrote: its root is block 0, whatever its
+// class, where ReadStream would choose a scene-graph object.
+BlockRef<NiObject> ReadWrittenTree(InStream& in);
 ObjectList ReadBlockList(const std::string& fileName);
 // The header and footer as read can be handed back for listings and exact rewrites.
 ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut = nullptr,
@@ -64,10 +71,10 @@ bool IsSupportedVersion(FileVersion version);
 uint32_t ParseVersion(std::string text);
 
 // Holds uncounted every owning link that names a block which already owns
-// its holder, walking from `first` (may be null) and then from every block
-// in list order, so that the counted links form no cycle and releasing the
+// its holder, walking from the `first` blocks and then from every block in
+// list order, so that the counted links form no cycle and releasing the
 // list frees every block. Reading a file does this before it returns.
-void BreakOwnershipCycles(const ObjectList& objects, NiObject* first);
+void BreakOwnershipCycles(const ObjectList& objects, const std::vector<NiObject*>& first);
 
 // Every block an owning link reaches from the root, the root included.
 std::vector<NiObject*> ReachableBlocks(NiObject* root);
@@ -85,5 +92,7 @@ void WriteBlocksToStream(OutStream& out, FileHeader header, const ObjectList& ob
                          const std::vector<uint32_t>& rootIndices);
 void WriteModelFile(const std::string& fileName, const BlockRef<NiObject>& root,
                     FileVersion version, UserVersion user);
+// Creates (or truncates) the file and writes the bytes; raises when it cannot.
+void WriteFileBytes(const std::string& fileName, const std::string& bytes);
 
 } // namespace Vornik

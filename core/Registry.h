@@ -4,6 +4,7 @@
 #include "core/BlockImpl.h"
 #include "core/NiObject.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ using WeakVisitFunction = void (*)(NiObject&, WeakArchive&);
 struct SceneGraphHooks {
     const ObjectType* avObject = nullptr;     // the scene-graph object class
     NiObject* (*parentOf)(NiObject*) = nullptr; // its parent back-pointer
+    // Moves the links of the named blocks that files keep in different places
+    // by version to the places files of the version keep them, adding to
+    // `undo` the steps that put them back; raises when a version has no place
+    // for what the blocks hold.
+    void (*storeForVersion)(const std::vector<NiObject*>& blocks, FileVersion version,
+                            UserVersion user, std::vector<std::function<void()>>& undo) = nullptr;
 };
 
 // What the block families enter when the registry is first used.

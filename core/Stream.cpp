@@ -65,14 +65,23 @@ void InStream::CheckElements(uint64_t count, uint64_t minElementSize, uint64_t m
     emptyMemory_ += count * memoryEach;
 }
 
+std::string VersionText(FileVersion v) {
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
+           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
+}
+
 namespace {
 template <class T> void PutRaw(T v, OutStream& out) { out.WriteBytes(&v, sizeof v); }
 } // namespace
 
+// The longest string the reader takes; the writer refuses a longer one, which
+// would not read back.
+constexpr size_t kMaxStringLength = 10000;
 
 std::string GetString(InStream& in) {
     uint32_t n = GetUInt32(in);
-    if (n > 10000) throw std::runtime_error("String too long. Not a NIF file or unsupported format?");
+    if (n > kMaxStringLength)
+        throw std::runtime_error("String too long. Not a NIF file or unsupported format?");
     std::string s(n, '\0');
     in.ReadBytes(s.data(), n);
     return s;
@@ -93,6 +102,10 @@ void PutByte(uint8_t v, OutStream& out) { PutRaw(v, out); }
 void PutFloat(float v, OutStream& out) { PutRaw(v, out); }
 
 void PutString(const std::string& text, OutStream& out) {
+    if (text.size() > kMaxStringLength)
+        throw std::runtime_error("Cannot write a string of " + std::to_string(text.size()) +
+                                 " characters: files hold at most " +
+                                 std::to_string(kMaxStringLength) + " in one string.");
     PutUInt32(static_cast<uint32_t>(text.size()), out);
     out.WriteBytes(text.data(), text.size());
 }

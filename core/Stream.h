@@ -22,6 +22,8 @@ using UserVersion = uint32_t;
 constexpr FileVersion V(unsigned w, unsigned x, unsigned y, unsigned z) {
     return (FileVersion(w) << 24) | (FileVersion(x) << 16) | (FileVersion(y) << 8) | FileVersion(z);
 }
+// The version as its four dotted numbers, for messages.
+std::string VersionText(FileVersion v);
 
 class InStream {
 public:

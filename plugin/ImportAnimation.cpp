@@ -305,12 +305,11 @@ void SetScaleKeys(Control* tm, Class_ID scaleClass, const std::vector<AnimKey<fl
 
 } // namespace
 
+// Every object of every root's tree, wherever it is: a root itself has a
+// host node only when it is a shape.
 bool NifImporter::ImportAnimation() {
     if (!EnableAnimations) return false;
-    if (NodeList.empty()) return false;
-    const BlockRef<NiNode>& first = NodeList.front();
-    if (!first) return false;
-    return ImportAnimationTree(CastBlocks<NiObjectNET>(first->GetChildren()));
+    return ImportAnimationTree(CastBlocks<NiObjectNET>(ImportRoots()));
 }
 
 // Depth first, each object before its children and its children before its
@@ -337,7 +336,7 @@ bool NifImporter::ImportAnimationTree(const std::vector<BlockRef<NiObjectNET>>& 
 
 bool NifImporter::ImportNodeAnimation(const BlockRef<NiObjectNET>& object) {
     if (!object) return false;
-    Control* tm = FindAnimatableTM(object->GetName());
+    Control* tm = FindAnimatableTM(object);
     if (!tm) return false;
     const auto controllers = object->GetControllers();
     // A transform controller decides alone: a keyframe controller behind it
@@ -362,8 +361,8 @@ bool NifImporter::ImportNodeAnimation(const BlockRef<NiObjectNET>& object) {
     return false;
 }
 
-Control* NifImporter::FindAnimatableTM(const std::string& name) const {
-    INode* node = FindHostNodeByName(name);
+Control* NifImporter::FindAnimatableTM(const BlockRef<NiObjectNET>& object) const {
+    INode* node = FindHostNode(object);
     if (!node) return nullptr;
     Control* tm = node->GetTMController();
     // A Biped's parts are driven by the Biped itself.

@@ -67,8 +67,6 @@ bool NodeNameNaturalLess(const BlockRef<NiNode>& a, const BlockRef<NiNode>& b) {
     return NifImporter::CompareNatural(a->GetName(), b->GetName()) < 0;
 }
 
-Point3 RowOf(const Mat33& m, int i) { return Point3(m.m[i][0], m.m[i][1], m.m[i][2]); }
-
 } // namespace
 
 int NifImporter::CompareNatural(const std::string& a, const std::string& b) {
@@ -192,15 +190,13 @@ void NifImporter::AlignNode(IBipMaster* biped, const BlockRef<NiNode>& node, boo
         if (!visited.insert(current.Get()).second) continue;
 
         const std::string name = current->GetName();
-        const Mat44 world = current->GetWorldTransform();
-        Float3 t(0, 0, 0);
-        Mat33 r;
-        float scale = 1.0f;
-        world.Decompose(t, r, scale);
+        // Its rotation stays a rotation, and finite, whatever the scale.
+        const HostPlacement placement = HostPlacementOf(current->GetWorldTransform());
 
         if (INode* part = FindHostNodeByName(name)) {
-            biped->SetBipedPosition(Point3(t.x, t.y, t.z), 0, part, 1);
-            const Matrix3 rotation(RowOf(r, 0), RowOf(r, 1), RowOf(r, 2), Point3(0, 0, 0));
+            biped->SetBipedPosition(placement.position, 0, part, 1);
+            Matrix3 rotation;
+            placement.rotation.MakeMatrix(rotation);
             Point3 position, partScale;
             Quat q;
             DecomposeMatrix(Inverse(rotation), position, q, partScale);

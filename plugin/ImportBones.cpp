@@ -54,7 +54,9 @@ public:
 private:
     void Import(const BlockRef<NiNode>& node) {
         if (!node || !visited.insert(node.Get()).second) return;
-        Interface* ip = importer.MainInterface;
+        // One host node per block: a block already placed in this import
+        // (reached again through a damaged file) is not placed twice.
+        if (importer.HostNodeOf(node.Get())) return;
         const std::string name = node->GetName();
         const std::vector<BlockRef<NiAVObject>> kids = node->GetChildren();
         const std::vector<BlockRef<NiNode>> kidNodes = CastBlocks<NiNode>(kids);
@@ -62,14 +64,14 @@ private:
         if (node->GetFlagBits1To2() == 2 && kids.empty() && name == kSkippedNodeName) return;
 
         const BlockRef<NiNode> parent = node->GetParent();
+        // The whole world transform, the root's own included; a scale of 0
+        // or flattened axes still give a finite placement.
         const Mat44 world = node->GetWorldTransform();
-        Float3 t(0, 0, 0);
-        Mat33 rotation;
-        float scale = 1.0f;
-        world.Decompose(t, rotation, scale);
-        const Matrix3 hostMatrix = ToHostMatrix(world);
-        const Point3 p = hostMatrix.GetTrans();
-        const Quat q(hostMatrix);
+        const HostPlacement placement = HostPlacementOf(world);
+        const Point3 p = placement.position;
+        const Quat q = placement.rotation;
+        const float scale = placement.scale;
+        const Float3 t(p.x, p.y, p.z);
 
         // The bone points along world x whatever its rotation: the host
         // only needs a length for its display.
@@ -86,7 +88,10 @@ private:
         }
         const Point3 e(end.x, end.y, end.z);
 
-        INode* hostNode = ip->GetINodeByName(name.c_str());
+        // Only a node that this import did not make or take for another
+        // block is found by name: one from before, a skeleton file's bone, a
+        // Biped part. Two blocks of one name get a host node each.
+        INode* hostNode = importer.FindFreeHostNode(name);
         if (hostNode) {
             // Placed in world space while unlinked, then linked back keeping
             // that placement.
@@ -94,6 +99,8 @@ private:
             if (hostParent) hostNode->Detach(0, 1);
             SetNodeTransform(hostNode, p, q, scale, kSetAll, 0);
             if (hostParent) hostParent->AttachChild(hostNode, 1);
+            importer.BindHostNode(node.Get(), hostNode);
+            FitHostNode(hostNode, placement);
         } else {
             const bool animated = !node->GetControllers().empty();
             const bool dummy = !parent || !parent->GetParent() || !animated;
@@ -113,6 +120,8 @@ private:
                     SetNodeTransform(hostNode, p, q, scale, kSetAll, 0);
                     if (importer.CreateNubsForBones && kidNodes.empty()) {
                         if (INode* nub = importer.CreateHelper(name + kNubSuffix, e)) {
+                            // Made by this import: no block of the name takes it.
+                            importer.ClaimHostNode(nub);
                             nub->Hide(1);
                             hostNode->AttachChild(nub, 1);
                         }
@@ -120,9 +129,12 @@ private:
                 }
             }
             if (!hostNode) return;
-            if (parent)
-                if (INode* hostParent = ip->GetINodeByName(parent->GetName().c_str()))
-                    hostParent->AttachChild(hostNode, 1);
+            importer.BindHostNode(node.Get(), hostNode);
+            // The parent block's own host node, whatever its name; a root
+            // has none, and its children stay at the top of the scene.
+            if (INode* hostParent = importer.FindHostNode(parent))
+                hostParent->AttachChild(hostNode, 1);
+            FitHostNode(hostNode, placement);
             hostNode->Hide(node->GetFlagBit0() ? 1 : 0);
         }
         Nodes(kidNodes);

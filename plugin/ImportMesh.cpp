@@ -15,9 +15,11 @@ namespace {
 
 constexpr double kPi = 3.1415927410125732;
 
+// The placement is the shape's whole world transform, its own scale and the
+// root's transform included; the node keeps it when it is linked.
 void BuildMesh(NifImporter& importer, ImpNode* importNode, TriObject* object,
-               const BlockRef<NiTriBasedGeom>& shape, const BlockRef<NiTriBasedGeomData>& data) {
-    importNode->SetTransform(0, ToHostMatrix(shape->GetLocalTransform()));
+               const HostPlacement& placement, const BlockRef<NiTriBasedGeomData>& data) {
+    importNode->SetTransform(0, placement.Matrix());
     Mesh& mesh = object->GetMesh();
 
     const std::vector<Float3> vertices = data->GetVertices();
@@ -70,6 +72,10 @@ void BuildFaces(Mesh& mesh, const std::vector<Triangle>& triangles) {
 // One shape (DataClass NiTriShapeData) or strips block (NiTriStripsData).
 template <class DataClass>
 bool ImportGeometry(NifImporter& importer, const BlockRef<NiTriBasedGeom>& shape) {
+    // Where the file puts the shape; a damaged file whose parent links lead
+    // back into themselves gives it no place, and the library says so
+    // before anything is made for it.
+    const Mat44 world = shape->GetWorldTransform();
     ImpNode* importNode = importer.ImportInterface->CreateNode();
     if (!importNode) return false;
     TriObject* object = CreateNewTriObject();
@@ -83,7 +89,8 @@ bool ImportGeometry(NifImporter& importer, const BlockRef<NiTriBasedGeom>& shape
 
     const BlockRef<DataClass> data = CastBlock<DataClass>(shape->GetData());
     if (!data) return false;
-    BuildMesh(importer, importNode, object, shape, data);
+    const HostPlacement placement = HostPlacementOf(world);
+    BuildMesh(importer, importNode, object, placement, data);
     Mesh& mesh = object->GetMesh();
     BuildFaces(mesh, data->GetTriangles());
     if (importer.RemoveDegenerateFaces) mesh.RemoveDegenerateFaces();
@@ -91,9 +98,13 @@ bool ImportGeometry(NifImporter& importer, const BlockRef<NiTriBasedGeom>& shape
     if (importer.EnableSkinSupport) importer.ImportSkin(importNode, shape);
 
     importer.ImportInterface->AddNodeToScene(importNode);
-    // Linked keeping its local placement, so that it sits where the file
-    // puts it: its local transform under its parent's world one.
-    if (INode* parent = importer.FindHostNode(shape->GetParent())) parent->AttachChild(node, 0);
+    // Under the parent block's own host node, whatever its name, keeping
+    // the world placement; a shape right under a root stays at the top.
+    if (INode* parent = importer.FindHostNode(shape->GetParent())) parent->AttachChild(node, 1);
+    importer.BindHostNode(shape.Get(), node);
+    FitHostNode(node, placement);
+    // A mirror or a scale of 0 no host node holds: the vertices take it.
+    BakeResidualTransform(node, mesh, world);
     node->Hide(shape->GetFlagBit0() ? 1 : 0);
 
     if (importer.EnableAutoSmooth)
@@ -146,4 +157,20 @@ private:
 
 bool NifImporter::ImportShapeTree(const BlockRef<NiNode>& node) {
     return ShapeWalk(*this).Node(node);
+}
+
+bool NifImporter::ImportRootShapes(const BlockRef<NiObject>& root) {
+    if (const BlockRef<NiNode> node = CastBlock<NiNode>(root)) return ImportShapeTree(node);
+    // A root that is itself a shape is one mesh at the top of the scene.
+    try {
+        if (const auto shape = CastBlock<NiTriShape>(root))
+            ImportTriShape(*this, shape);
+        else if (const auto strips = CastBlock<NiTriStrips>(root))
+            ImportTriStrips(*this, strips);
+        return true;
+    } catch (std::exception&) {
+        return false;
+    } catch (...) {
+        return false;
+    }
 }

@@ -74,7 +74,9 @@ bool NifImporter::ImportSkin(ImpNode* importNode, const BlockRef<NiAVObject>& sh
     std::vector<INode*> table(bones.size(), nullptr);
     for (std::size_t i = 0; i < bones.size(); ++i) {
         if (!bones[i]) continue;
-        table[i] = MainInterface->GetINodeByName(bones[i]->GetName().c_str());
+        // The bone block's own host node; by name only one this import did
+        // not make for another block.
+        table[i] = FindHostNode(bones[i]);
         if (table[i]) importData->AddBoneEx(table[i], 1);
     }
 

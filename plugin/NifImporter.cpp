@@ -21,21 +21,27 @@ using Vornik::NiNode;
 namespace {
 
 // The children that are nodes, then theirs, each node listed once: a damaged
-// file can make a node its own descendant, or share one subtree twice. Kept
-// iterative so that a very deep file cannot exhaust the stack.
-void CollectChildNodes(const BlockRef<NiNode>& root, std::vector<BlockRef<NiNode>>& list) {
-    if (!root) return;
-    std::set<const Vornik::NiObject*> visited{root.Get()};
-    std::vector<BlockRef<NiNode>> pending{root};
-    while (!pending.empty()) {
-        BlockRef<NiNode> node = std::move(pending.back());
-        pending.pop_back();
-        std::vector<BlockRef<NiNode>> fresh;
-        for (auto& child : CastBlocks<NiNode>(node->GetChildren()))
-            if (visited.insert(child.Get()).second) fresh.push_back(child);
-        list.insert(list.end(), fresh.begin(), fresh.end());
-        // Reversed onto the stack, so the first child is expanded first.
-        pending.insert(pending.end(), fresh.rbegin(), fresh.rend());
+// file can make a node its own descendant, or share one subtree twice. The
+// roots themselves are not listed. Kept iterative so that a very deep file
+// cannot exhaust the stack.
+void CollectChildNodes(const std::vector<BlockRef<NiNode>>& roots,
+                       std::vector<BlockRef<NiNode>>& list) {
+    std::set<const Vornik::NiObject*> visited;
+    for (const auto& root : roots)
+        if (root) visited.insert(root.Get());
+    for (const auto& root : roots) {
+        if (!root) continue;
+        std::vector<BlockRef<NiNode>> pending{root};
+        while (!pending.empty()) {
+            BlockRef<NiNode> node = std::move(pending.back());
+            pending.pop_back();
+            std::vector<BlockRef<NiNode>> fresh;
+            for (auto& child : CastBlocks<NiNode>(node->GetChildren()))
+                if (visited.insert(child.Get()).second) fresh.push_back(child);
+            list.insert(list.end(), fresh.begin(), fresh.end());
+            // Reversed onto the stack, so the first child is expanded first.
+            pending.insert(pending.end(), fresh.rbegin(), fresh.rend());
+        }
     }
 }
 
@@ -91,14 +97,79 @@ void NifImporter::LoadSettings() {
 }
 
 void NifImporter::ReadModel() {
-    Root = Vornik::ReadModelFile(win32::NativePath(FileName));
+    // Every root the footer names: a file may hold more than one tree.
+    Roots = Vornik::ReadModelRoots(win32::NativePath(FileName));
+    Root = Roots.empty() ? BlockRef<Vornik::NiObject>() : Roots.front();
     CollectNodes();
 }
 
 void NifImporter::CollectNodes() {
     NodeList.clear();
-    CollectChildNodes(Vornik::CastBlock<NiNode>(Root), NodeList);
+    CollectChildNodes(CastBlocks<NiNode>(ImportRoots()), NodeList);
     std::sort(NodeList.begin(), NodeList.end(), CompareNodesByName);
+}
+
+std::vector<BlockRef<Vornik::NiObject>> NifImporter::ImportRoots() const {
+    if (!Root) return {};
+    if (Roots.empty() || Roots.front() != Root) return {Root};
+    return Roots;
+}
+
+bool NifImporter::IsImportRoot(const Vornik::NiObject* block) const {
+    if (!block) return false;
+    if (block == Root.Get()) return true;
+    if (Roots.empty() || Roots.front() != Root) return false;
+    return std::any_of(Roots.begin(), Roots.end(),
+                       [block](const auto& root) { return root.Get() == block; });
+}
+
+std::vector<BlockRef<NiNode>> NifImporter::RootChildNodes() const {
+    std::vector<BlockRef<NiNode>> children;
+    for (const auto& root : CastBlocks<NiNode>(ImportRoots())) {
+        const auto kids = CastBlocks<NiNode>(root->GetChildren());
+        children.insert(children.end(), kids.begin(), kids.end());
+    }
+    return children;
+}
+
+INode* NifImporter::HostNodeOf(const Vornik::NiObject* block) const {
+    const auto it = HostNodes.find(block);
+    return it == HostNodes.end() ? nullptr : it->second;
+}
+
+INode* NifImporter::FindFreeHostNode(const std::string& name) const {
+    if (name.empty() || !MainInterface) return nullptr;
+    INode* first = MainInterface->GetINodeByName(name.c_str());
+    if (!first || !BoundHostNodes.count(first)) return first;
+    // The first of that name is taken: the next in the same order that is not.
+    INode* root = MainInterface->GetRootNode();
+    std::vector<INode*> pending;
+    std::set<INode*> seen;
+    if (root)
+        for (int i = root->NumberOfChildren() - 1; i >= 0; --i)
+            pending.push_back(root->GetChildNode(i));
+    while (!pending.empty()) {
+        INode* node = pending.back();
+        pending.pop_back();
+        if (!node || !seen.insert(node).second) continue;
+        if (name == node->GetName() && !BoundHostNodes.count(node)) return node;
+        for (int i = node->NumberOfChildren() - 1; i >= 0; --i)
+            pending.push_back(node->GetChildNode(i));
+    }
+    return nullptr;
+}
+
+void NifImporter::BindHostNode(const Vornik::NiObject* block, INode* node) {
+    if (!block || !node) return;
+    if (HostNodes.emplace(block, node).second)
+        BoundBlocks.emplace_back(const_cast<Vornik::NiObject*>(block));
+    else
+        HostNodes[block] = node;
+    ClaimHostNode(node);
+}
+
+void NifImporter::ClaimHostNode(INode* node) {
+    if (node) BoundHostNodes.insert(node);
 }
 
 void NifImporter::GoToBindPose(const std::vector<BlockRef<NiNode>>& nodes) {
@@ -181,9 +252,7 @@ void NifImporter::RemoveUnusedBones(std::vector<std::string> skeletonNames) {
 }
 
 bool NifImporter::RunImport() {
-    const BlockRef<NiNode> rootNode = Vornik::CastBlock<NiNode>(Root);
-    const std::vector<BlockRef<NiNode>> rootChildren =
-        rootNode ? CastBlocks<NiNode>(rootNode->GetChildren()) : std::vector<BlockRef<NiNode>>();
+    const std::vector<BlockRef<NiNode>> rootChildren = RootChildNodes();
 
     if (ModelIsBiped) {
         // A skeleton file of its own: a Biped or bones, and no meshes.
@@ -203,10 +272,7 @@ bool NifImporter::RunImport() {
                     if (skeleton.UseBiped) {
                         skeleton.ImportBiped(skeleton.NodeList);
                     } else {
-                        const BlockRef<NiNode> skeletonRoot = Vornik::CastBlock<NiNode>(skeleton.Root);
-                        skeleton.ImportSkeletonNodes(
-                            skeletonRoot ? CastBlocks<NiNode>(skeletonRoot->GetChildren())
-                                         : std::vector<BlockRef<NiNode>>());
+                        skeleton.ImportSkeletonNodes(skeleton.RootChildNodes());
                         if (RemoveUnusedImportedBones)
                             skeletonNames = CollectNodeNames(skeleton.NodeList);
                     }
@@ -216,8 +282,11 @@ bool NifImporter::RunImport() {
             ImportBiped(NodeList);
         }
         if (HasModel()) {
+            // Every root's nodes before any mesh: a mesh links to its
+            // parent's host node, and a skin needs its bones.
             ImportSkeletonNodes(rootChildren);
-            ImportShapeTree(rootNode);
+            for (const auto& root : ImportRoots())
+                ImportRootShapes(root);
             if (ImportSkeleton && RemoveUnusedImportedBones)
                 RemoveUnusedBones(std::move(skeletonNames));
         }

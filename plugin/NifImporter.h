@@ -10,6 +10,8 @@
 #include "core/NiObject.h"
 #include "host/sdk.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,31 @@ public:
     void GoToBindPose(const std::vector<Vornik::BlockRef<Vornik::NiNode>>& nodes);
     bool HasSkeleton() const;
     bool IsBipedFile() const;
-    // The host node bearing the block's name; null for an empty reference.
+    // Every root of the file, Root first; {Root} when Roots does not start
+    // with it (Root set by hand).
+    std::vector<Vornik::BlockRef<Vornik::NiObject>> ImportRoots() const;
+    bool IsImportRoot(const Vornik::NiObject* block) const;
+    // The child nodes of every root, root by root.
+    std::vector<Vornik::BlockRef<Vornik::NiNode>> RootChildNodes() const;
+
+    // The host node of a block: the one this import made or took for it;
+    // otherwise a scene node bearing its name that no block of this import
+    // has (a node from before the import, a skeleton file's bone, a Biped
+    // part). Null for an empty reference, and for a root, which gets no
+    // host node of its own.
     template <class T> INode* FindHostNode(const Vornik::BlockRef<T>& block) const {
-        return block ? FindHostNodeByName(block->GetName()) : nullptr;
+        if (!block) return nullptr;
+        if (INode* bound = HostNodeOf(block.Get())) return bound;
+        return IsImportRoot(block.Get()) ? nullptr : FindFreeHostNode(block->GetName());
     }
+    INode* HostNodeOf(const Vornik::NiObject* block) const;
+    // The first scene node of that name that no block of this import has;
+    // null for the empty name.
+    INode* FindFreeHostNode(const std::string& name) const;
+    // The block's host node from now on.
+    void BindHostNode(const Vornik::NiObject* block, INode* node);
+    // A node this import made for no block: never found by name for one.
+    void ClaimHostNode(INode* node);
     INode* FindHostNodeByName(const std::string& name) const;
 
     // Asks the user for the skeleton file; false on cancel.
@@ -69,8 +92,15 @@ public:
     bool ImportSkeleton = false;
     bool ModelHasSkeleton = false;
     bool ModelIsBiped = false;
-    // Every node below the root, the root excluded, in name order.
+    // Every root the file's footer names, each to the top of its tree.
+    std::vector<Vornik::BlockRef<Vornik::NiObject>> Roots;
+    // Every node below the roots, the roots excluded, in name order.
     std::vector<Vornik::BlockRef<Vornik::NiNode>> NodeList;
+    // The host node of each block of the file that has one in this import.
+    std::map<const Vornik::NiObject*, INode*> HostNodes;
+    std::set<INode*> BoundHostNodes;
+    // The blocks of HostNodes, kept while their entries are.
+    std::vector<Vornik::BlockRef<Vornik::NiObject>> BoundBlocks;
 
     // --- import phases: declared and defined by the phase sources ---
     // A Biped from the listed skeleton nodes (ImportBiped.cpp); a failure
@@ -84,15 +114,16 @@ public:
     // digit runs as numbers (Bip2 before Bip10), leading zeros first on a
     // tie (Bip01 before Bip1). -1, 0 or 1.
     static int CompareNatural(const std::string& a, const std::string& b);
-    // Keyframe animation onto the host nodes (ImportAnimation.cpp): the
-    // objects below the first listed node only. True when any got keys.
+    // Keyframe animation onto the host nodes (ImportAnimation.cpp): every
+    // object below the roots, and a root that is a shape. True when any got
+    // keys.
     bool ImportAnimation();
     bool ImportAnimationTree(const std::vector<Vornik::BlockRef<Vornik::NiObjectNET>>& objects);
     // True when the object's keyframe data reached its host node.
     bool ImportNodeAnimation(const Vornik::BlockRef<Vornik::NiObjectNET>& object);
-    // The transform controller of the host node of that name; null when
-    // there is none or the node is a Biped part.
-    Control* FindAnimatableTM(const std::string& name) const;
+    // The transform controller of the object's host node (FindHostNode);
+    // null when there is none or the node is a Biped part.
+    Control* FindAnimatableTM(const Vornik::BlockRef<Vornik::NiObjectNET>& object) const;
     bool ApplyKeyframes(Control* tm, const Vornik::BlockRef<Vornik::NiKeyframeData>& data,
                         float offset);
     // Bones and dummy helpers (ImportBones.cpp): each listed node and, depth
@@ -108,6 +139,9 @@ public:
     // Meshes (ImportMesh.cpp): every NiTriShape and NiTriStrips below the
     // node. False when an exception ended the walk at this node.
     bool ImportShapeTree(const Vornik::BlockRef<Vornik::NiNode>& node);
+    // A root: the shapes below a node, or the root itself as a mesh when it
+    // is a shape. False when an exception ended it.
+    bool ImportRootShapes(const Vornik::BlockRef<Vornik::NiObject>& root);
     // The shape's Skin modifier and weights (ImportSkin.cpp); false when the
     // shape has no skin instance.
     bool ImportSkin(ImpNode* node, const Vornik::BlockRef<Vornik::NiAVObject>& shape);

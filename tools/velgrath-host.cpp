@@ -1,17 +1,25 @@
 // The stand-in host: loads the Velgrath plug-in module through its exports as
 // the host does, runs one import and prints the result and the scene.
 //
-//   velgrath-host [options] FILE
+//   velgrath-host [options] [FILE]
+//
+// Without a file it imports a built-in sample model, written for the run by
+// the library's writer into a temporary folder that is removed afterwards.
 //
 // Exit status: 0 for a successful import, 1 for a failed one, 2 for a usage
 // or loading error.
+#include "PluginModule.h"
+#include "SampleModel.h"
+
 #include "host/sdk.h"
 #include "host/testing.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,10 +30,9 @@
 
 namespace {
 
-constexpr ULONG ExpectedLibVersion = 0x1F401100;
-
 const char Usage[] =
-    "usage: velgrath-host [options] FILE\n"
+    "usage: velgrath-host [options] [FILE]\n"
+    "  (without FILE: a built-in sample model, written to a temporary folder)\n"
     "  --plugin PATH              the plug-in module (default: the built Velgrath.dli)\n"
     "  --plugcfg DIR              the plug-in configuration folder (default: plugcfg\n"
     "                             beside this program)\n"
@@ -46,14 +53,23 @@ int LoadError(const std::string& message) {
     return 2;
 }
 
-// The host's form of a path given on the command line, native or Windows.
-std::string HostPath(const std::string& path) {
-    char buffer[MAX_PATH] = {};
-    const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
-    return n > 0 && n < MAX_PATH ? std::string(buffer, n) : std::string();
-}
-
 std::string Text(const TCHAR* text) { return text ? text : "(none)"; }
+
+// A temporary folder holding the sample model, removed when it goes.
+class SampleFolder {
+public:
+    SampleFolder() {
+        char pattern[] = "/tmp/velgrath-sample-XXXXXX";
+        if (mkdtemp(pattern)) folder = pattern;
+    }
+    ~SampleFolder() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+    SampleFolder(const SampleFolder&) = delete;
+    SampleFolder& operator=(const SampleFolder&) = delete;
+    std::string folder;
+};
 
 struct Options {
     std::string plugin = VELGRATH_DEFAULT_MODULE;
@@ -113,8 +129,6 @@ int main(int argc, char** argv) {
             return UsageError("only one file can be imported");
         }
     }
-    if (options.file.empty()) return UsageError("no file given");
-
     // The ticks per frame must be set before the plug-in's globals read them.
     if (options.ticksPerFrame > 0) host::test::SetTicksPerFrame(options.ticksPerFrame);
     for (const auto& [letter, folder] : options.drives)
@@ -141,36 +155,26 @@ int main(int argc, char** argv) {
         else
             win32::test::QueueOpenFileAnswer(answer);
     }
+    SampleFolder sample;
+    if (options.file.empty()) {
+        if (sample.folder.empty()) return LoadError("cannot make a folder for the sample model");
+        try {
+            options.file = WriteSampleModel(sample.folder);
+        } catch (const std::exception& e) {
+            return LoadError(std::string("cannot write the sample model: ") + e.what());
+        }
+    }
     const std::string file = HostPath(options.file);
     if (file.empty()) return UsageError("the file has no host path: " + options.file);
+    if (!sample.folder.empty()) std::cout << "sample: " << file << "\n";
 
-    HMODULE module = LoadLibraryA(options.plugin.c_str());
-    if (!module) return LoadError("cannot load the plug-in " + options.plugin);
-
-    using LibDescriptionProc = const TCHAR* (*)();
-    using LibNumberClassesProc = int (*)();
-    using LibClassDescProc = ClassDesc* (*)(int);
-    using LibVersionProc = ULONG (*)();
-    auto libDescription =
-        reinterpret_cast<LibDescriptionProc>(GetProcAddress(module, "LibDescription"));
-    auto libNumberClasses =
-        reinterpret_cast<LibNumberClassesProc>(GetProcAddress(module, "LibNumberClasses"));
-    auto libClassDesc = reinterpret_cast<LibClassDescProc>(GetProcAddress(module, "LibClassDesc"));
-    auto libVersion = reinterpret_cast<LibVersionProc>(GetProcAddress(module, "LibVersion"));
+    PluginModule plugin = LoadPluginModule(options.plugin);
+    if (!plugin.error.empty()) return LoadError(plugin.error);
     int status = 2;
-    if (!libDescription || !libNumberClasses || !libClassDesc || !libVersion) {
-        LoadError("the plug-in lacks one of the exports LibDescription, LibNumberClasses, "
-                  "LibClassDesc, LibVersion");
-    } else if (libVersion() != ExpectedLibVersion) {
-        LoadError("the plug-in was built for another host version");
-    } else if (libNumberClasses() < 1) {
-        LoadError("the plug-in offers no class");
-    } else if (ClassDesc* cd = libClassDesc(0);
-               !cd || cd->SuperClassID() != SCENE_IMPORT_CLASS_ID) {
-        LoadError("the plug-in's first class is no scene importer");
-    } else {
+    {
+        ClassDesc* cd = plugin.classDesc;
         // The texts share one buffer in the plug-in: each is copied before the next.
-        const std::string description = Text(libDescription());
+        const std::string description = Text(plugin.libDescription());
         std::cout << "description: " << description << "\n";
         const std::string className = Text(cd->ClassName());
         std::cout << "class: " << className << "\n";
@@ -197,6 +201,6 @@ int main(int argc, char** argv) {
             status = result == 1 ? 0 : 1;
         }
     }
-    FreeLibrary(module);
+    FreePluginModule(plugin);
     return status;
 }

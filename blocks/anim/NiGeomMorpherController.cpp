@@ -8,6 +8,13 @@
 
 namespace Vornik {
 
+// Files of 20.0.0.4 with user version 0 end the block after its
+// interpolators; those of user version 11, and the other versions, go on
+// with the unknown ints.
+static bool HasUnknownInts(FileVersion v, UserVersion u) {
+    return v >= V(10, 2, 0, 0) && !(v == V(20, 0, 0, 4) && u == 0);
+}
+
 template <class A> void NiGeomMorpherController::Fields(A& a) {
     a.since(V(10, 1, 0, 0), [&] { a.field("Unknown", unknown); });
     a.only(V(10, 1, 0, 106), [&] { a.field("Unknown 2", unknown2); });
@@ -17,7 +24,7 @@ template <class A> void NiGeomMorpherController::Fields(A& a) {
         a.count("Num Interpolators", numInterpolators, interpolators);
         a.array("Interpolators", interpolators);
     });
-    a.since(V(10, 2, 0, 0), [&] {
+    a.ver(HasUnknownInts, [&] {
         a.count("Num Unknown Ints", numUnknownInts, unknownInts);
         a.array("Unknown Ints", unknownInts);
     });

@@ -44,10 +44,21 @@ NiLookAtInterpolator::~NiLookAtInterpolator() = default;
 BlockRef<NiNode> NiLookAtInterpolator::GetLookAt() const { return lookAt; }
 void NiLookAtInterpolator::SetLookAt(const BlockRef<NiNode>& n) { lookAt = n; }
 
+// Files of 10.2.0.0 and 20.0.0.4 store a name after the link where the
+// layout of the other versions stores a float: the name of the node looked
+// at (such as "Camera04 SWOOP.Target"), given when the link is empty and
+// empty when the link names the node. The files that hold it all have user
+// version 0.
+static bool NamesLookAt(FileVersion v, UserVersion u) {
+    return v >= V(10, 2, 0, 0) && v <= V(20, 0, 0, 4) && u == 0;
+}
+
 template <class A> void NiLookAtInterpolator::Fields(A& a) {
     a.field("Unknown Short", unknownShort);
     a.link("Look At", lookAt);
-    a.field("Unknown Float", unknownFloat);
+    a.ver(NamesLookAt, [&] { a.field("Look At Name", lookAtName); });
+    a.ver([](FileVersion v, UserVersion u) { return !NamesLookAt(v, u); },
+          [&] { a.field("Unknown Float", unknownFloat); });
     a.field("Translation", translation);
     a.field("Rotation", rotation);
     a.field("Scale", scale);

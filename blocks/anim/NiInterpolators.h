@@ -9,6 +9,7 @@
 #include "core/Values.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Vornik {
 
@@ -105,6 +106,7 @@ public:
 private:
     uint16_t unknownShort = 0;
     BlockRef<NiNode> lookAt;
+    std::string lookAtName;
     float unknownFloat = 0.0f;
     Float3 translation;
     Quaternion rotation;

@@ -9,6 +9,13 @@
 
 namespace Vornik {
 
+// Files of 20.0.0.4 with user version 0 store the unknown int of 10.1.0.106
+// files too, between the frame name and the vectors; those of user version
+// 11 do not.
+static bool HasUnknownInt(FileVersion v, UserVersion u) {
+    return v == V(10, 1, 0, 106) || (v == V(20, 0, 0, 4) && u == 0);
+}
+
 template <class A> void Morph::Fields(A& a, const uint32_t& numVertices) {
     a.since(V(10, 1, 0, 106), [&] { a.field("Frame Name", frameName); });
     // Unlike a key track, the key type is stored even when there are no keys.
@@ -17,7 +24,9 @@ template <class A> void Morph::Fields(A& a, const uint32_t& numVertices) {
         a.field("Morph Interpolation", morphInterpolation);
         a.keys("Morph Keys", morphKeys, morphInterpolation);
     });
-    a.only(V(10, 1, 0, 106), [&] { a.field("Unknown Int", unknownInt); });
+    // Later files keep the keys in the controller's interpolators.
+    RefuseUnstored(a, Until{V(10, 0, 1, 2)}, "Morph Keys", morphKeys);
+    a.ver(HasUnknownInt, [&] { a.field("Unknown Int", unknownInt); });
     a.array("Vectors", vectors, numVertices);
 }
 

@@ -1,5 +1,7 @@
-// Collision volume of files 10.0.1.0 to 10.2.0.0; "Collision Type" picks
-// which of the volume fields the file holds.
+// Collision volume of files 10.0.1.0 to 10.2.0.0, named by a node's
+// collision data link, and of some 20.0.0.4 files, named by its collision
+// object link; "Collision Type" picks which of the volume fields the file
+// holds.
 #pragma once
 
 #include "core/Block.h"

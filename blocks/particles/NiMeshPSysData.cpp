@@ -11,11 +11,11 @@ namespace Vornik {
 template <class A> void NiMeshPSysData::Fields(A& a) {
     a.since(V(20, 0, 0, 5), [&] { a.field("Unknown Byte 11", unknownByte11); });
     a.until(V(20, 0, 0, 4), [&] {
-        a.indent([&] { a.array("Unknown Floats 3", unknownFloats3, VertexCountField()); });
-        a.indent([&] { a.array("Unknown Floats 4", unknownFloats4, VertexCountField()); });
+        a.indent([&] { a.padded("Unknown Floats 3", unknownFloats3, VertexCountField()); });
+        a.indent([&] { a.padded("Unknown Floats 4", unknownFloats4, VertexCountField()); });
     });
     a.since(V(20, 0, 0, 5), [&] {
-        a.indent([&] { a.array("Unknown Floats 5", unknownFloats5, VertexCountField()); });
+        a.indent([&] { a.padded("Unknown Floats 5", unknownFloats5, VertexCountField()); });
     });
     a.field("Unknown Int 1", unknownInt1);
     a.until(V(20, 0, 0, 4), [&] { a.link("Modifier", modifier); });

@@ -14,31 +14,35 @@ template <class A> void NiAutoNormalParticlesData::Fields(A& a) {
     a.until(V(10, 0, 1, 0), [&] { a.field("Size", size); });
     a.until(V(4, 0, 0, 2), [&] { a.field("Num Active", numActive); });
     a.between(V(4, 1, 0, 12), V(10, 0, 1, 0), [&] { a.field("Unknown Short", unknownShort); });
-    a.field("Has Sizes", hasSizes);
+    a.has("Has Sizes", hasSizes, sizes);
     a.when(hasSizes, [&] { a.array("Sizes", sizes, VertexCountField()); });
 }
 
 template <class A> void NiParticlesData::Fields(A& a) {
     a.since(V(10, 1, 0, 0), [&] {
         a.field("Num Active", numActive);
-        a.field("Has Unknown Floats", hasUnknownFloats);
+        a.has("Has Unknown Floats", hasUnknownFloats, unknownFloats);
         a.when(hasUnknownFloats,
                [&] { a.array("Unknown Floats", unknownFloats, VertexCountField()); });
     });
-    // Files of 4.0.0.2 and before store the rotations only for rotating
-    // particles: plain particle data ends before them there.
+    // Files of 4.0.0.2 store the rotations only for rotating particles: plain
+    // particle data ends before them there.
     const bool plain = TypeObject().SameAs(NiParticlesData::TYPE);
-    a.ver([plain](FileVersion v, UserVersion) { return !plain || v > V(4, 0, 0, 2); },
+    a.ver([plain](FileVersion v, UserVersion) { return !(plain && v == V(4, 0, 0, 2)); },
           [&] {
-              a.field("Has Rotations", hasRotations);
+              a.has("Has Rotations", hasRotations, rotations);
               a.when(hasRotations, [&] { a.array("Rotations", rotations, VertexCountField()); });
           });
-    // Files of 20.0.0.4 end the particle data with two more bytes; what they
-    // mean is not known, so they are only carried.
-    a.since(V(20, 0, 0, 4), [&] {
-        a.field("Unknown Byte 1", unknownByte1);
-        a.field("Unknown Byte 2", unknownByte2);
-    });
+    // Files of 20.0.0.4 with user version 0 end plain particle data with two
+    // more bytes after the rotations. Every such file stores 0 in both; what
+    // they mean is not known, so they are only carried. No file shows them
+    // on the derived classes, which neither store nor list them.
+    if (plain)
+        a.ver([](FileVersion v, UserVersion u) { return v == V(20, 0, 0, 4) && u == 0; },
+              [&] {
+                  a.field("Trailing Byte 1", trailingByte1);
+                  a.field("Trailing Byte 2", trailingByte2);
+              });
 }
 
 template <class A> void NiParticleMeshesData::Fields(A& a) {
@@ -48,11 +52,11 @@ template <class A> void NiParticleMeshesData::Fields(A& a) {
 template <class A> void NiRotatingParticlesData::Fields(A&) {}
 
 template <class A> void APSysData::Fields(A& a) {
-    a.field("Has Unknown Floats 1", hasUnknownFloats1);
+    a.has("Has Unknown Floats 1", hasUnknownFloats1, unknownFloats1);
     a.when(hasUnknownFloats1,
            [&] { a.array("Unknown Floats 1", unknownFloats1, VertexCountField()); });
     a.field("Unknown Short 3", unknownShort3);
-    a.field("Has Unknown Floats 2", hasUnknownFloats2);
+    a.has("Has Unknown Floats 2", hasUnknownFloats2, unknownFloats2);
     a.when(hasUnknownFloats2,
            [&] { a.array("Unknown Floats 2", unknownFloats2, VertexCountField()); });
     a.field("Unknown Byte 1", unknownByte1);
@@ -62,15 +66,15 @@ template <class A> void APSysData::Fields(A& a) {
 // fields around it.
 template <class A> void NiPSysData::Fields(A& a) {
     a.until(V(10, 2, 0, 0), [&] {
-        a.indent([&] { a.array("Unknown Floats 4", unknownFloats4, VertexCountField()); });
+        a.indent([&] { a.padded("Unknown Floats 4", unknownFloats4, VertexCountField()); });
     });
     a.since(V(20, 0, 0, 4), [&] {
         a.field("Unknown Bool 1", unknownBool1);
         a.when(unknownBool1, [&] {
-            a.indent([&] { a.array("Unknown Bytes", unknownBytes, VertexCountField()); });
+            a.indent([&] { a.padded("Unknown Bytes", unknownBytes, VertexCountField()); });
         });
         a.when(!unknownBool1, [&] {
-            a.indent([&] { a.array("Unknown Bytes Alt", unknownBytesAlt, VertexCountField()); });
+            a.indent([&] { a.padded("Unknown Bytes Alt", unknownBytesAlt, VertexCountField()); });
         });
         a.field("Unknown Byte 3", unknownByte3);
         a.field("Unknown Bool 2", unknownBool2);

@@ -62,8 +62,8 @@ private:
     std::vector<float> unknownFloats;
     VBool hasRotations = false;
     std::vector<Quaternion> rotations;
-    uint8_t unknownByte1 = 0;
-    uint8_t unknownByte2 = 0;
+    uint8_t trailingByte1 = 0;
+    uint8_t trailingByte2 = 0;
 };
 
 class NiParticleMeshesData : public NiParticlesData {

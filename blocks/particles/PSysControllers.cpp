@@ -1,5 +1,6 @@
 #include "blocks/particles/PSysControllers.h"
 
+#include "blocks/anim/KeyedData.h"
 #include "blocks/anim/NiInterpolator.h"
 #include "core/BlockImpl.h"
 
@@ -35,11 +36,22 @@ template <class A> void NiPSysEmitterCtlrData::Fields(A& a) {
 }
 VORNIK_BLOCK_IMPL(NiPSysEmitterCtlrData)
 
-template <class A> void NiPSysEmitterDeclinationCtlr::Fields(A&) {}
+// The key data link of the controllers that files of 10.1.0.0 (all of user
+// version 0) show with one.
+template <class A> static void FloatDataLink(A& a, BlockRef<NiFloatData>& data) {
+    a.ver([](FileVersion v, UserVersion u) { return v == V(10, 1, 0, 0) && u == 0; },
+          [&] { a.link("Data", data); });
+}
+
+NiPSysEmitterDeclinationCtlr::NiPSysEmitterDeclinationCtlr() = default;
+NiPSysEmitterDeclinationCtlr::~NiPSysEmitterDeclinationCtlr() = default;
+template <class A> void NiPSysEmitterDeclinationCtlr::Fields(A& a) { FloatDataLink(a, data); }
 VORNIK_BLOCK_IMPL(NiPSysEmitterDeclinationCtlr)
 template <class A> void NiPSysEmitterDeclinationVarCtlr::Fields(A&) {}
 VORNIK_BLOCK_IMPL(NiPSysEmitterDeclinationVarCtlr)
-template <class A> void NiPSysEmitterInitialRadiusCtlr::Fields(A&) {}
+NiPSysEmitterInitialRadiusCtlr::NiPSysEmitterInitialRadiusCtlr() = default;
+NiPSysEmitterInitialRadiusCtlr::~NiPSysEmitterInitialRadiusCtlr() = default;
+template <class A> void NiPSysEmitterInitialRadiusCtlr::Fields(A& a) { FloatDataLink(a, data); }
 VORNIK_BLOCK_IMPL(NiPSysEmitterInitialRadiusCtlr)
 template <class A> void NiPSysEmitterLifeSpanCtlr::Fields(A&) {}
 VORNIK_BLOCK_IMPL(NiPSysEmitterLifeSpanCtlr)

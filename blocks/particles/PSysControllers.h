@@ -14,6 +14,7 @@
 
 namespace Vornik {
 
+class NiFloatData;
 class NiInterpolator;
 class NiPSysEmitterCtlrData;
 
@@ -60,8 +61,16 @@ private:
     std::vector<AnimKey<uint8_t>> visibilityKeys;
 };
 
+// Files of 10.1.0.0, which have no interpolators, link the float keys of
+// these two controllers directly, after the modifier name.
 class NiPSysEmitterDeclinationCtlr : public APSysCtlr {
     VORNIK_BLOCK(NiPSysEmitterDeclinationCtlr, APSysCtlr)
+public:
+    NiPSysEmitterDeclinationCtlr();
+    ~NiPSysEmitterDeclinationCtlr() override;
+
+private:
+    BlockRef<NiFloatData> data;
 };
 
 class NiPSysEmitterDeclinationVarCtlr : public APSysCtlr {
@@ -70,6 +79,12 @@ class NiPSysEmitterDeclinationVarCtlr : public APSysCtlr {
 
 class NiPSysEmitterInitialRadiusCtlr : public APSysCtlr {
     VORNIK_BLOCK(NiPSysEmitterInitialRadiusCtlr, APSysCtlr)
+public:
+    NiPSysEmitterInitialRadiusCtlr();
+    ~NiPSysEmitterInitialRadiusCtlr() override;
+
+private:
+    BlockRef<NiFloatData> data;
 };
 
 class NiPSysEmitterLifeSpanCtlr : public APSysCtlr {

@@ -24,12 +24,36 @@ template <class A> void NiAVObject::Fields(A& a) {
         a.when(hasBoundingBox, [&] { a.field("Bounding Box", boundingBox); });
     });
     a.between(V(10, 0, 1, 0), V(10, 2, 0, 0), [&] { a.link("Collision Data", collisionData); });
-    a.since(V(20, 0, 0, 4), [&] { a.link("Collision Object", collisionObject); });
+    // Files of 20.0.0.4 with user version 0 name a collision data block
+    // through this link too.
+    a.since(V(20, 0, 0, 4), [&] {
+        a.either("Collision Object", collisionObject, namedCollisionData,
+                 a.version == V(20, 0, 0, 4) && a.user == 0);
+    });
 }
 
 VORNIK_BLOCK_IMPL(NiAVObject)
 
 NiAVObject::NiAVObject() = default;
+
+void NiAVObject::StoreCollisionDataForVersion(const std::vector<NiObject*>& blocks,
+                                              FileVersion version, UserVersion user,
+                                              std::vector<std::function<void()>>& undo) {
+    const bool inDataLink = version >= V(10, 0, 1, 0) && version <= V(10, 2, 0, 0);
+    const bool inObjectLink = version == V(20, 0, 0, 4) && user == 0;
+    for (NiObject* block : blocks) {
+        if (!block->DerivesFrom(NiAVObject::TYPE)) continue;
+        auto* object = static_cast<NiAVObject*>(block);
+        if (inDataLink && !object->collisionData && object->namedCollisionData) {
+            undo.push_back([object] { object->collisionData = BlockRef<NiCollisionData>(); });
+            object->collisionData = object->namedCollisionData;
+        } else if (inObjectLink && !object->namedCollisionData && !object->collisionObject &&
+                   object->collisionData) {
+            undo.push_back([object] { object->namedCollisionData = BlockRef<NiCollisionData>(); });
+            object->namedCollisionData = object->collisionData;
+        }
+    }
+}
 
 void NiAVObject::VisitWeak(WeakArchive& a) { a.pointer(parent); }
 
@@ -37,6 +61,7 @@ NiAVObject::~NiAVObject() {
     properties.clear();
     collisionObject = BlockRef<NiCollisionObject>();
     collisionData = BlockRef<NiCollisionData>();
+    namedCollisionData = BlockRef<NiCollisionData>();
 }
 
 Mat44 NiAVObject::GetLocalTransform() const { return Mat44(translation, rotation, scale); }

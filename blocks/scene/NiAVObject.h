@@ -8,6 +8,7 @@
 #include "core/Block.h"
 #include "core/Values.h"
 
+#include <functional>
 #include <vector>
 
 namespace Vornik {
@@ -68,6 +69,13 @@ public:
     Float3 GetVelocity() const { return velocity; }
     void SetVelocity(const Float3& v) { velocity = v; }
     void SetCollisionObject(const BlockRef<NiCollisionObject>& c);
+    // For the writer: collision data of the named blocks in the link files of
+    // the version keep it in ("Collision Data" from 10.0.1.0 to 10.2.0.0, the
+    // collision-object link in 20.0.0.4 files of user version 0), with the
+    // steps that undo it added to `undo`.
+    static void StoreCollisionDataForVersion(const std::vector<NiObject*>& blocks,
+                                             FileVersion version, UserVersion user,
+                                             std::vector<std::function<void()>>& undo);
 
     bool GetFlagBit0() const { return (flags & 0x0001) != 0; }
     void SetFlagBit0(bool b) { flags = static_cast<uint16_t>((flags & ~0x0001) | (b ? 1 : 0)); }
@@ -89,6 +97,8 @@ private:
     BoundingBox boundingBox;
     BlockRef<NiCollisionData> collisionData;
     BlockRef<NiCollisionObject> collisionObject;
+    // The collision data that the collision-object link names instead.
+    BlockRef<NiCollisionData> namedCollisionData;
 };
 
 } // namespace Vornik

@@ -3,6 +3,9 @@
 #include "core/BlockImpl.h"
 
 #include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
 #include <unordered_set>
 
 namespace Vornik {
@@ -115,6 +118,123 @@ void NiObjectNET::MoveExtraDataForVersion(FileVersion version) {
             extraData = e;
         }
         extraDataList.clear();
+    }
+}
+
+namespace {
+
+template <class T> std::string Named(const T& block) {
+    return block.TypeObject().Name() + " \"" + block.GetName() + "\"";
+}
+
+// The chain from its head, up to the first entry seen twice.
+std::vector<NiExtraData*> ChainFrom(NiExtraData* head) {
+    std::vector<NiExtraData*> chain;
+    Seen seen;
+    for (NiExtraData* cur = head; cur && seen.insert(cur).second;
+         cur = cur->GetNextExtraData().Get())
+        chain.push_back(cur);
+    return chain;
+}
+
+} // namespace
+
+void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
+                                           FileVersion version,
+                                           std::vector<std::function<void()>>& undo) {
+    std::vector<NiObjectNET*> owners;
+    for (NiObject* block : blocks)
+        if (block->DerivesFrom(NiObjectNET::TYPE))
+            owners.push_back(static_cast<NiObjectNET*>(block));
+    const bool listForm = version >= V(10, 0, 1, 0);
+    const bool chainForm = version <= V(4, 2, 2, 0);
+
+    if (listForm) {
+        // Every chain joins the end of its owner's list; the next links go,
+        // since the list now names each entry.
+        std::vector<std::pair<NiObjectNET*, std::vector<NiExtraData*>>> moves;
+        for (NiObjectNET* owner : owners)
+            if (owner->extraData) moves.emplace_back(owner, ChainFrom(owner->extraData.Get()));
+        for (auto& [owner, chain] : moves) {
+            undo.push_back([owner = owner, head = owner->extraData, list = owner->extraDataList] {
+                owner->extraData = head;
+                owner->extraDataList = list;
+            });
+            owner->extraDataList.insert(owner->extraDataList.end(), chain.begin(), chain.end());
+            owner->extraData = BlockRef<NiExtraData>();
+        }
+        for (auto& [owner, chain] : moves)
+            for (NiExtraData* entry : chain) {
+                if (!entry->GetNextExtraData()) continue;
+                undo.push_back(
+                    [entry, next = entry->GetNextExtraData()] { entry->SetNextExtraData(next); });
+                entry->SetNextExtraData(BlockRef<NiExtraData>());
+            }
+        return;
+    }
+
+    if (!chainForm) {
+        for (NiObjectNET* owner : owners)
+            if (!owner->GetExtraData().empty())
+                throw std::runtime_error(
+                    "Cannot write the extra data of " + Named(*owner) + " at version " +
+                    VersionText(version) +
+                    ": files after 4.2.2.0 and before 10.0.1.0 store no extra data.");
+        return;
+    }
+
+    // The list's entries go in front of the chain, in list order. One next
+    // link serves every owner whose chain passes through an entry, so an
+    // entry must have the same successor everywhere it stands.
+    std::vector<std::pair<NiObjectNET*, std::vector<NiExtraData*>>> moves;
+    std::map<NiExtraData*, NiExtraData*> successor;
+    auto need = [&](const NiObjectNET& owner, NiExtraData* entry, NiExtraData* next) {
+        auto [it, fresh] = successor.emplace(entry, next);
+        if (!fresh && it->second != next)
+            throw std::runtime_error("Cannot write the extra data of " + Named(owner) +
+                                     " at version " + VersionText(version) +
+                                     ": files before 10.0.1.0 chain each extra data to the "
+                                     "next, and " +
+                                     Named(*entry) + " would need two different successors.");
+    };
+    for (NiObjectNET* owner : owners) {
+        std::vector<NiExtraData*> order;
+        for (const auto& entry : owner->extraDataList)
+            if (entry) order.push_back(entry.Get());
+        const std::vector<NiExtraData*> chain = ChainFrom(owner->extraData.Get());
+        if (order.empty()) {
+            // A chain alone stays as it is, up to a loop a damaged file made.
+            for (NiExtraData* entry : chain)
+                need(*owner, entry, entry->GetNextExtraData().Get());
+            continue;
+        }
+        order.insert(order.end(), chain.begin(), chain.end());
+        Seen seen;
+        for (NiExtraData* entry : order)
+            if (!seen.insert(entry).second)
+                throw std::runtime_error("Cannot write the extra data of " + Named(*owner) +
+                                         " at version " + VersionText(version) +
+                                         ": files before 10.0.1.0 chain each extra "
+                                         "data to the next, and " +
+                                         Named(*entry) + " stands twice among them.");
+        for (size_t i = 0; i + 1 < order.size(); ++i)
+            need(*owner, order[i], order[i + 1]);
+        need(*owner, order.back(),
+             chain.empty() ? nullptr : chain.back()->GetNextExtraData().Get());
+        moves.emplace_back(owner, order);
+    }
+    for (auto& [entry, next] : successor) {
+        if (entry->GetNextExtraData().Get() == next) continue;
+        undo.push_back([entry = entry, old = entry->GetNextExtraData()] { entry->SetNextExtraData(old); });
+        entry->SetNextExtraData(BlockRef<NiExtraData>(next));
+    }
+    for (auto& [owner, order] : moves) {
+        undo.push_back([owner = owner, head = owner->extraData, list = owner->extraDataList] {
+            owner->extraData = head;
+            owner->extraDataList = list;
+        });
+        owner->extraData = BlockRef<NiExtraData>(order.front());
+        owner->extraDataList.clear();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "blocks/scene/NiExtraData.h"
 #include "core/Block.h"
 
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ public:
     void AddExtraData(const BlockRef<NiExtraData>& e, FileVersion version);
     void RemoveExtraData(const BlockRef<NiExtraData>& e);
     void MoveExtraDataForVersion(FileVersion version);
+    // For the writer: the extra data of every named block in the form files
+    // of the version store, in the order GetExtraData gives, with the steps
+    // that undo it added to `undo`. Raises, changing nothing, when that form
+    // cannot hold it.
+    static void StoreExtraDataForVersion(const std::vector<NiObject*>& blocks, FileVersion version,
+                                         std::vector<std::function<void()>>& undo);
     // The list's entries, then the chain from its head.
     std::list<BlockRef<NiExtraData>> GetExtraData() const;
     void ClearExtraData();

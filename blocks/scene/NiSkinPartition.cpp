@@ -25,9 +25,9 @@ template <class A> void SkinPartition::Fields(A& a) {
     a.field("Num Strips", numStrips);
     a.field("Num Weights Per Vertex", numWeightsPerVertex);
     a.array("Bones", bones, numBones);
-    a.since(V(10, 1, 0, 0), [&] { a.field("Has Vertex Map", hasVertexMap); });
+    a.since(V(10, 1, 0, 0), [&] { a.has("Has Vertex Map", hasVertexMap, vertexMap); });
     a.ver(Present{hasVertexMap}, [&] { a.array("Vertex Map", vertexMap, numVertices); });
-    a.since(V(10, 1, 0, 0), [&] { a.field("Has Vertex Weights", hasVertexWeights); });
+    a.since(V(10, 1, 0, 0), [&] { a.has("Has Vertex Weights", hasVertexWeights, vertexWeights); });
     a.ver(Present{hasVertexWeights}, [&] {
         CheckReadTotal(
             a, [&] { return uint64_t(numVertices) * numWeightsPerVertex; }, 4, "Vertex Weights");
@@ -35,7 +35,7 @@ template <class A> void SkinPartition::Fields(A& a) {
             [&] { a.grid("Vertex Weights", vertexWeights, numVertices, numWeightsPerVertex); });
     });
     a.array("Strip Lengths", stripLengths, numStrips);
-    a.since(V(10, 1, 0, 0), [&] { a.field("Has Strips", hasStrips); });
+    a.since(V(10, 1, 0, 0), [&] { a.has("Has Strips", hasStrips, strips); });
     a.ver(Present{hasStrips}, [&] {
         CheckReadTotal(
             a,
@@ -44,7 +44,7 @@ template <class A> void SkinPartition::Fields(A& a) {
         a.indent([&] { a.jagged("Strips", strips, stripLengths); });
     });
     a.when(numStrips == 0, [&] { a.array("Triangles", triangles, numTriangles); });
-    a.field("Has Bone Indices", hasBoneIndices);
+    a.has("Has Bone Indices", hasBoneIndices, boneIndices);
     a.when(hasBoneIndices, [&] {
         CheckReadTotal(
             a, [&] { return uint64_t(numVertices) * numWeightsPerVertex; }, 1, "Bone Indices");
@@ -77,7 +77,11 @@ void SkinPartition::RefreshCounts() {
         numWeightsPerVertex = 0;
     numStrips = static_cast<uint16_t>(stripLengths.size());
     numBones = static_cast<uint16_t>(bones.size());
-    numTriangles = TriangleCount();
+    // With strips the reader takes nothing from the triangle count, and a file
+    // may store another than the strips make (0, in one): it is kept while the
+    // strips still make the count they made when read.
+    const uint16_t triangleCount = TriangleCount();
+    if (stripLengths.empty() || triangleCount != stripTrianglesRead) numTriangles = triangleCount;
     if (!vertexMap.empty())
         numVertices = static_cast<uint16_t>(vertexMap.size());
     else if (!vertexWeights.empty())
@@ -94,6 +98,10 @@ template <class A> void NiSkinPartition::Fields(A& a) {
     a.array("Skin Partition Blocks", skinPartitionBlocks, numSkinPartitionBlocks);
 }
 
+void NiSkinPartition::PostRead(FileVersion, UserVersion) {
+    for (auto& p : skinPartitionBlocks)
+        p.stripTrianglesRead = p.TriangleCount();
+}
 
 VORNIK_BLOCK_TYPE(NiSkinPartition)
 VORNIK_BLOCK_READ(NiSkinPartition)

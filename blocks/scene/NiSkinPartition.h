@@ -28,6 +28,8 @@ struct SkinPartition {
     std::vector<Triangle> triangles;
     VBool hasBoneIndices = false;
     std::vector<std::vector<uint8_t>> boneIndices;
+    // What the strip lengths made when the partition was read.
+    uint16_t stripTrianglesRead = 0;
 
     // The triangles the strip lengths describe (a short strip wraps, as the
     // format's 16-bit sum does), or the size of the list when there are none.
@@ -45,6 +47,7 @@ public:
     ~NiSkinPartition() override;
 
 private:
+    void PostRead(FileVersion, UserVersion);
     void RefreshPartitionCounts();
 
     uint32_t numSkinPartitionBlocks = 0;

@@ -13,23 +13,23 @@ template <class A> void NiTriBasedGeomData::Fields(A& a) {
     a.since(V(10, 2, 0, 0), [&] { a.field("Name", name); });
     a.field("Num Vertices", numVertices);
     a.since(V(10, 1, 0, 0), [&] { a.field("Unknown Short 1", unknownShort1); });
-    a.field("Has Vertices", hasVertices);
+    a.has("Has Vertices", hasVertices, vertices);
     a.when(hasVertices, [&] { a.array("Vertices", vertices, numVertices); });
     a.since(V(10, 0, 1, 0), [&] {
         a.field("Num UV Sets 2", numUVSets2);
         a.field("Unknown Byte", unknownByte);
     });
-    a.field("Has Normals", hasNormals);
+    a.has("Has Normals", hasNormals, normals);
     a.when(hasNormals, [&] { a.array("Normals", normals, numVertices); });
     a.since(V(10, 1, 0, 0), [&] {
         a.when(hasNormals && (unknownByte & 0x10) != 0, [&] {
-            a.array("Unknown Vectors 1", unknownVectors1, numVertices);
-            a.array("Unknown Vectors 2", unknownVectors2, numVertices);
+            a.padded("Unknown Vectors 1", unknownVectors1, numVertices);
+            a.padded("Unknown Vectors 2", unknownVectors2, numVertices);
         });
     });
     a.field("Center", center);
     a.field("Radius", radius);
-    a.field("Has Vertex Colors", hasVertexColors);
+    a.has("Has Vertex Colors", hasVertexColors, vertexColors);
     a.when(hasVertexColors, [&] { a.array("Vertex Colors", vertexColors, numVertices); });
     a.until(V(4, 2, 2, 0), [&] { a.field("Num UV Sets", numUVSets); });
     // Stored only: the UV sets are read whatever it says.
@@ -85,6 +85,9 @@ void NiTriBasedGeomData::SetVertices(const std::vector<Float3>& v) {
         throw std::runtime_error("Too many vertices: a geometry holds at most 65535 (" +
                                  std::to_string(v.size()) + " given).");
     vertices = v;
+    // Set here as well, since the refresh before a write keeps the count of
+    // data without vertices.
+    numVertices = static_cast<uint16_t>(vertices.size());
     hasVertices = !vertices.empty();
     normals.clear();
     hasNormals = false;

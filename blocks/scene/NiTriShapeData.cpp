@@ -10,7 +10,7 @@ namespace Vornik {
 template <class A> void NiTriShapeData::Fields(A& a) {
     a.field("Num Triangles", numTriangles);
     a.field("Num Triangle Points", numTrianglePoints);
-    a.since(V(10, 1, 0, 0), [&] { a.field("Has Triangles", hasTriangles); });
+    a.since(V(10, 1, 0, 0), [&] { a.has("Has Triangles", hasTriangles, triangles); });
     // Files after 10.0.1.2 and before 10.1.0.0 hold no triangles at all.
     a.ver(
         [this](FileVersion v, UserVersion) {

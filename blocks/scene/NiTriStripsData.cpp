@@ -14,7 +14,7 @@ template <class A> void NiTriStripsData::Fields(A& a) {
     a.field("Num Triangles", numTriangles);
     a.field("Num Strips", numStrips);
     a.array("Strip Lengths", stripLengths, numStrips);
-    a.since(V(10, 1, 0, 0), [&] { a.field("Has Points", hasPoints); });
+    a.since(V(10, 1, 0, 0), [&] { a.has("Has Points", hasPoints, points); });
     // Files after 10.0.1.2 and before 10.1.0.0 hold no points at all.
     a.ver([this](FileVersion v,
                  UserVersion) { return v <= V(10, 0, 1, 2) || (v >= V(10, 1, 0, 0) && hasPoints); },

@@ -10,6 +10,7 @@
 #include "blocks/scene/NiProperty.h"
 #include "blocks/scene/NiValueExtraData.h"
 #include "blocks/scene/NiWireframeProperty.h"
+#include "blocks/scene/VersionForms.h"
 #include "core/Registry.h"
 
 namespace Vornik {
@@ -21,7 +22,7 @@ NiObject* ParentOf(NiObject* object) {
 } // namespace
 
 void RegisterSceneBaseBlocks(BlockRegistrar& r) {
-    r.SetSceneGraph({&NiAVObject::TYPE, &ParentOf});
+    r.SetSceneGraph({&NiAVObject::TYPE, &ParentOf, &StoreForVersion});
     r.Abstract<NiObjectNET>();
     r.Abstract<NiAVObject>();
     r.Abstract<NiExtraData>();

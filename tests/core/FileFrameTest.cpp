@@ -3,6 +3,7 @@
 #include "core/NifFile.h"
 #include "core/Registry.h"
 #include "support/ByteBuilder.h"
+#include "support/RootsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,33 @@ TEST(FileWriter, FileErrorsAreReported) {
     EXPECT_EQ(out.text.str(), "File name:  " + path + "\n");
     ASSERT_TRUE(root);
     EXPECT_EQ(root->TypeObject().Name(), "NiNode");
+    std::remove(path.c_str());
+}
+
+TEST(FileReader, EveryRootTheFooterNames) {
+    const std::string path = testing::TempDir() + "/roots.nif";
+    BlockRef<NiNode> a = Node("a"), inA = Node("in a"), b = Node("b"), c = Node("c");
+    a->AddChild(inA);
+    // The footer names a block inside a's tree too, and b twice: each tree
+    // is one root, in the footer's order.
+    VornikTest::WriteRootsFile(path, {a, b, c}, {b, inA, a, b});
+    {
+        CaptureOut out;
+        const std::vector<BlockRef<NiObject>> roots = ReadModelRoots(path);
+        EXPECT_EQ(out.text.str(), "File name:  " + path + "\n");
+        ASSERT_EQ(roots.size(), 2u);
+        EXPECT_EQ(static_cast<NiNode*>(roots[0].Get())->GetName(), "b");
+        EXPECT_EQ(static_cast<NiNode*>(roots[1].Get())->GetName(), "a");
+        ASSERT_EQ(static_cast<NiNode*>(roots[1].Get())->GetChildren().size(), 1u);
+    }
+    // A footer that names no scene-graph object: the root the blocks give.
+    VornikTest::WriteRootsFile(path, {a}, {});
+    {
+        CaptureOut out;
+        const std::vector<BlockRef<NiObject>> roots = ReadModelRoots(path);
+        ASSERT_EQ(roots.size(), 1u);
+        EXPECT_EQ(static_cast<NiNode*>(roots[0].Get())->GetName(), "a");
+    }
     std::remove(path.c_str());
 }
 

@@ -65,6 +65,13 @@ std::string Kfm200(uint32_t actionCount = 1, uint32_t eventCount = 2, uint32_t s
     return b.data;
 }
 
+// The same file with a carriage return before the header's line feed.
+std::string CarriageReturnLine(const std::string& file) {
+    std::string out = file;
+    out.insert(out.find('\n'), "\r");
+    return out;
+}
+
 std::string TempPath(const std::string& name) {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     return (std::filesystem::path(testing::TempDir()) /
@@ -227,7 +234,11 @@ TEST(KfmRead, EndOfFileChecks) {
         {"other version plus data", std::string(";Gamebryo KFM File Version 2.1.0.0b\n") + "data",
          kNotReached, 0},
         {"other version alone", ";Gamebryo KFM File Version 2.1.0.0b\n", nullptr, 0xFFFFFFFF},
-        {"carriage return", std::string(kLine200) + "\r\n", nullptr, 0xFFFFFFFF},
+        // A carriage return before the line feed names 2.0.0.0b only.
+        {"2.0.0.0b line with a carriage return", CarriageReturnLine(complete), nullptr, 0x02000000},
+        {"2.0.0.0b line with two carriage returns", std::string(kLine200) + "\r\r\n", nullptr,
+         0xFFFFFFFF},
+        {"1.2.4b line with a carriage return", std::string(kLine124) + "\r\n", nullptr, 0xFFFFFFFF},
         {"foreign line alone", ";Gamebryo KFM File Versio\n", nullptr, 0xFFFFFFFE},
         // 63 characters are the most a first line may hold before its line feed.
         {"63-character line", std::string(kLine200) + std::string(28, 'x') + "\n", nullptr,

@@ -2,6 +2,7 @@
 // read and written back in its own block order under its own header; each
 // KFM file is read. A file passes when it reads completely and writes back
 // byte for byte.
+#include "CorpusFiles.h"
 #include "core/Kfm.h"
 #include "core/NifFile.h"
 #include "core/Registry.h"
@@ -24,6 +25,8 @@
 #endif
 
 using namespace Vornik;
+using CorpusFiles::Lower;
+using CorpusFiles::ReadAll;
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,13 +70,6 @@ struct Result {
     std::string version;
     std::string detail;
 };
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 std::string LineVersion(const std::string& bytes) {
     const std::string line = bytes.substr(0, std::min(bytes.find('\n'), size_t(80)));
@@ -165,12 +161,6 @@ std::map<std::string, std::string> LoadKnownFailures(const std::string& path) {
     return known;
 }
 
-std::string Lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -187,14 +177,7 @@ int main(int argc, char** argv) {
             quiet = true;
             continue;
         }
-        fs::path p(a);
-        std::error_code ec;
-        if (fs::is_directory(p, ec)) {
-            for (const auto& e : fs::recursive_directory_iterator(p, ec))
-                if (e.is_regular_file()) files.push_back(e.path());
-        } else {
-            files.push_back(p);
-        }
+        CorpusFiles::Add(files, a);
     }
     std::sort(files.begin(), files.end());
     const auto known = LoadKnownFailures(knownPath);

@@ -12,6 +12,7 @@
 #include "blocks/scene/NiTriShapeData.h"
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -71,8 +72,10 @@ BlockRef<NiNode> Named(const std::string& name) {
 //  |   +- Bip01 Tail (transform controller with a float interpolator, then a
 //  |   |   keyframe controller, 5 keys)
 //  |   +- Bip01 Body (a shape, keyframe controller, 6 keys)
-//  +- Zed (keyframe controller, 7 keys): outside the first node's subtree
-BlockRef<NiNode> AnimatedModel(bool withLeaf) {
+//  +- Zed (keyframe controller, 7 keys): last in name order
+// Files before 10.2 store no interpolators: their transform controllers have
+// none (`interpolators` false).
+BlockRef<NiNode> AnimatedModel(bool withLeaf, bool interpolators = true) {
     BlockRef<NiNode> root = Named("Scene Root");
     if (withLeaf) root->AddChild(Named("Aardvark"));
 
@@ -84,10 +87,10 @@ BlockRef<NiNode> AnimatedModel(bool withLeaf) {
     hand->AddController(KeyframeController(3));
     arm->AddChild(hand);
     BlockRef<NiNode> leg = Named("Bip01 Leg");
-    leg->AddController(TransformController(TransformInterpolator(4)));
+    leg->AddController(TransformController(interpolators ? TransformInterpolator(4) : nullptr));
     BlockRef<NiNode> tail = Named("Bip01 Tail");
     tail->AddController(KeyframeController(5));
-    tail->AddController(TransformController(new NiFloatInterpolator));
+    tail->AddController(TransformController(interpolators ? new NiFloatInterpolator : nullptr));
     BlockRef<NiTriShapeData> triangle(new NiTriShapeData);
     triangle->SetVertices({Float3(0, 0, 0), Float3(1, 0, 0), Float3(0, 1, 0)});
     triangle->SetTriangles({Triangle(0, 1, 2)});
@@ -124,30 +127,61 @@ protected:
     const std::string file = "C:\\Models\\animated.nif";
 };
 
-TEST_F(AnimationImportTest, OnlyTheFirstNodesDescendantsGetTheirControllersKeys) {
-    MakeNif(file, AnimatedModel(false), 0x14000005);
-    ASSERT_EQ(Import(file), 1);
-    const std::map<std::string, std::size_t> expected = {
-        {"Bip01", 0},                         // the first node itself
-        {"Bip01 Arm", 2},  {"Bip01 Hand", 3}, // a child's children too
-        {"Bip01 Leg", 4},                     // through the transform controller's interpolator
-        {"Bip01 Tail", 0},                    // its transform controller decides, without keys
-        {"Bip01 Body", 6},                    // a shape
-        {"Zed", 0},                           // outside
-    };
-    EXPECT_EQ(ScaleKeyCounts(), expected);
-    EXPECT_EQ(host::test::ControllerClass(host::test::FindNode("Bip01 Leg"), Part::Scale),
-              Class_ID(0x2004, 0));
-    // No other track of the data: the other controllers are as made.
-    EXPECT_EQ(host::test::ControllerClass(host::test::FindNode("Bip01 Arm"), Part::Rotation),
-              Class_ID(0x2012, 0));
+TEST_F(AnimationImportTest, EveryObjectWithKeyframeDataGetsItsKeysWhereverItIs) {
+    // Nodes that sort before and after the first node, the first node itself
+    // and a leaf first in name order change nothing.
+    for (bool withLeaf : {false, true}) {
+        SCOPED_TRACE(withLeaf ? "with a leaf first" : "without");
+        host::test::Reset();
+        MakeNif(file, AnimatedModel(withLeaf), 0x14000005);
+        ASSERT_EQ(Import(file), 1);
+        // Bip01 Leg through its transform controller's interpolator; Bip01
+        // Tail's transform controller decides, without keys; Bip01 Body is
+        // a shape.
+        const std::map<std::string, std::size_t> expected = {
+            {"Bip01", 1},      {"Bip01 Arm", 2},  {"Bip01 Hand", 3}, {"Bip01 Leg", 4},
+            {"Bip01 Tail", 0}, {"Bip01 Body", 6}, {"Zed", 7},
+        };
+        EXPECT_EQ(ScaleKeyCounts(), expected);
+        EXPECT_EQ(host::test::ControllerClass(host::test::FindNode("Bip01 Leg"), Part::Scale),
+                  Class_ID(0x2004, 0));
+        // No other track of the data: the other controllers are as made.
+        EXPECT_EQ(host::test::ControllerClass(host::test::FindNode("Bip01 Arm"), Part::Rotation),
+                  Class_ID(0x2012, 0));
+    }
 }
 
-TEST_F(AnimationImportTest, AFirstNodeThatIsALeafMeansNoAnimationAtAll) {
-    MakeNif(file, AnimatedModel(true), 0x14000005);
+TEST_F(AnimationImportTest, KeysGoToTheHostNodeOfTheirOwnBlock) {
+    // Two animated nodes of one name in different branches, and a shape as
+    // the root of a file of its own: each block's keys reach its own node.
+    BlockRef<NiNode> left = Named("Hand");
+    left->AddController(KeyframeController(2));
+    BlockRef<NiNode> right = Named("Hand");
+    right->AddController(KeyframeController(3));
+    BlockRef<NiNode> root = Named("Scene Root");
+    root->AddChild(Named("Left"));
+    root->AddChild(Named("Right"));
+    CastBlock<NiNode>(root->GetChildren()[0])->AddChild(left);
+    CastBlock<NiNode>(root->GetChildren()[1])->AddChild(right);
+    MakeNif(file, root, 0x14000005);
     ASSERT_EQ(Import(file), 1);
-    for (const auto& [name, count] : ScaleKeyCounts())
-        EXPECT_EQ(count, 0u) << name;
+    std::vector<std::size_t> counts;
+    for (INode* node : host::test::SceneNodes())
+        if (std::string(node->GetName()) == "Hand")
+            counts.push_back(host::test::Keys(node, Part::Scale).size());
+    EXPECT_EQ(counts, (std::vector<std::size_t>{2, 3}));
+
+    host::test::Reset();
+    BlockRef<NiTriShapeData> triangle(new NiTriShapeData);
+    triangle->SetVertices({Float3(0, 0, 0), Float3(1, 0, 0), Float3(0, 1, 0)});
+    triangle->SetTriangles({Triangle(0, 1, 2)});
+    BlockRef<NiTriShape> lonely(new NiTriShape);
+    lonely->SetName("Lonely");
+    lonely->SetData(triangle);
+    lonely->AddController(KeyframeController(4));
+    MakeNif(file, lonely, 0x14000005);
+    ASSERT_EQ(Import(file), 1);
+    EXPECT_EQ(host::test::Keys(host::test::FindNode("Lonely"), Part::Scale).size(), 4u);
 }
 
 TEST_F(AnimationImportTest, EnableAnimationsOffTouchesNoController) {
@@ -163,42 +197,54 @@ TEST_F(AnimationImportTest, EnableAnimationsOffTouchesNoController) {
 
 TEST_F(AnimationImportTest, OldFilesAnimateThroughKeyframeControllers) {
     // Before 10.2 a transform controller has no interpolator link.
-    MakeNif(file, AnimatedModel(false), 0x04000002);
+    MakeNif(file, AnimatedModel(false, false), 0x04000002);
     ASSERT_EQ(Import(file), 1);
     const std::map<std::string, std::size_t> expected = {
-        {"Bip01", 0},      {"Bip01 Arm", 2},  {"Bip01 Hand", 3}, {"Bip01 Leg", 0},
-        {"Bip01 Tail", 0}, {"Bip01 Body", 6}, {"Zed", 0},
+        {"Bip01", 1},      {"Bip01 Arm", 2},  {"Bip01 Hand", 3}, {"Bip01 Leg", 0},
+        {"Bip01 Tail", 0}, {"Bip01 Body", 6}, {"Zed", 7},
     };
     EXPECT_EQ(ScaleKeyCounts(), expected);
 }
 
-TEST_F(AnimationImportTest, AControllerWithoutDataGivesNoKeysAndOtherKindsArePassedOver) {
+class AnimationPhaseTest : public AnimationImportTest {
+protected:
+    void SetUp() override {
+        AnimationImportTest::SetUp();
+        MakeNif(file, Named("Scene Root"), 0x14000005);
+        importer = std::make_unique<NifImporter>(file, &imp, GetCOREInterface(), TRUE);
+    }
+    void TearDown() override {
+        importer.reset();
+        AnimationImportTest::TearDown();
+    }
+    // A host node from before the import, which blocks of its name reach.
+    INode* HostNode(const char* name) { return importer->CreateHelper(name, Point3()); }
+
     ImpInterface imp;
-    MakeNif(file, AnimatedModel(false), 0x14000005);
-    NifImporter importer(file, &imp, GetCOREInterface(), TRUE);
-    ASSERT_TRUE(importer.RunImport());
+    std::unique_ptr<NifImporter> importer;
+};
+
+TEST_F(AnimationPhaseTest, AControllerWithoutDataGivesNoKeysAndOtherKindsArePassedOver) {
+    INode* arm = HostNode("Bip01 Arm");
     BlockRef<NiNode> noData = Named("Bip01 Arm");
     noData->AddController(KeyframeController(9));
     noData->AddController(TransformController(new NiTransformInterpolator));
-    EXPECT_FALSE(importer.ImportNodeAnimation(noData));
+    EXPECT_FALSE(importer->ImportNodeAnimation(noData));
     BlockRef<NiNode> emptyController = Named("Bip01 Arm");
     emptyController->AddController(new NiKeyframeController);
-    EXPECT_FALSE(importer.ImportNodeAnimation(emptyController));
-    EXPECT_EQ(host::test::Keys(host::test::FindNode("Bip01 Arm"), Part::Scale).size(), 2u);
+    EXPECT_FALSE(importer->ImportNodeAnimation(emptyController));
+    EXPECT_TRUE(host::test::Keys(arm, Part::Scale).empty());
     // A keyframe controller behind controllers of other kinds is found.
     BlockRef<NiNode> behind = Named("Bip01 Arm");
     behind->AddController(KeyframeController(9));
     behind->AddController(new NiTimeController);
-    EXPECT_TRUE(importer.ImportNodeAnimation(behind));
-    EXPECT_EQ(host::test::Keys(host::test::FindNode("Bip01 Arm"), Part::Scale).size(), 9u);
+    EXPECT_TRUE(importer->ImportNodeAnimation(behind));
+    EXPECT_EQ(host::test::Keys(arm, Part::Scale).size(), 9u);
 }
 
-TEST_F(AnimationImportTest, ANodeAmongItsOwnDescendantsIsAnimatedOnce) {
-    ImpInterface imp;
-    MakeNif(file, AnimatedModel(false), 0x14000005);
-    NifImporter importer(file, &imp, GetCOREInterface(), TRUE);
-    ASSERT_TRUE(importer.RunImport());
-
+TEST_F(AnimationPhaseTest, ANodeAmongItsOwnDescendantsIsAnimatedOnce) {
+    INode* armNode = HostNode("Bip01 Arm");
+    INode* handNode = HostNode("Bip01 Hand");
     // A damaged graph: Bip01 Arm -> Bip01 Hand -> Bip01 Arm.
     BlockRef<NiNode> arm = Named("Bip01 Arm");
     arm->AddController(KeyframeController(8));
@@ -206,12 +252,12 @@ TEST_F(AnimationImportTest, ANodeAmongItsOwnDescendantsIsAnimatedOnce) {
     hand->AddController(KeyframeController(9));
     arm->AddChild(hand);
     hand->AddChild(arm);
-    EXPECT_TRUE(importer.ImportAnimationTree({arm}));
+    EXPECT_TRUE(importer->ImportAnimationTree({arm}));
     arm->SetFlags(0x0008); // not a skin influence, so that the cycle can be cut
     hand->RemoveChild(arm);
-    EXPECT_EQ(host::test::Keys(host::test::FindNode("Bip01 Arm"), Part::Scale).size(), 8u);
-    EXPECT_EQ(host::test::Keys(host::test::FindNode("Bip01 Hand"), Part::Scale).size(), 9u);
-    EXPECT_FALSE(importer.ImportAnimationTree({Named("Nobody")}));
+    EXPECT_EQ(host::test::Keys(armNode, Part::Scale).size(), 8u);
+    EXPECT_EQ(host::test::Keys(handNode, Part::Scale).size(), 9u);
+    EXPECT_FALSE(importer->ImportAnimationTree({Named("Nobody")}));
 }
 
 } // namespace

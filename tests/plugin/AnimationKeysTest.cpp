@@ -502,20 +502,32 @@ TEST_F(AnimationKeysTest, TheEulerControllersAxesAreMadeToTakeBezierKeys) {
     EXPECT_EQ(host::test::Keys(node, Part::Rotation, 2).size(), 1u);
 }
 
-TEST_F(AnimationKeysTest, OnlyAHostNodeOfTheNameWithAnOrdinaryControllerIsAnimatable) {
-    EXPECT_EQ(importer->FindAnimatableTM("Animated"), node->GetTMController());
-    EXPECT_EQ(importer->FindAnimatableTM("animated"), nullptr);
-    EXPECT_EQ(importer->FindAnimatableTM("Nobody"), nullptr);
+TEST_F(AnimationKeysTest, OnlyTheBlocksOwnHostNodeWithAnOrdinaryControllerIsAnimatable) {
+    auto block = [](const std::string& name) {
+        BlockRef<NiNode> n(new NiNode);
+        n->SetName(name);
+        return BlockRef<NiObjectNET>(n);
+    };
+    // A node from before the import is found by name, exactly.
+    const BlockRef<NiObjectNET> animated = block("Animated");
+    EXPECT_EQ(importer->FindAnimatableTM(animated), node->GetTMController());
+    EXPECT_EQ(importer->FindAnimatableTM(block("animated")), nullptr);
+    EXPECT_EQ(importer->FindAnimatableTM(block("Nobody")), nullptr);
+    EXPECT_EQ(importer->FindAnimatableTM(BlockRef<NiObjectNET>()), nullptr);
+    // Once it is a block's own, another block of the name does not reach it.
+    importer->BindHostNode(animated.Get(), node);
+    EXPECT_EQ(importer->FindAnimatableTM(animated), node->GetTMController());
+    EXPECT_EQ(importer->FindAnimatableTM(block("Animated")), nullptr);
     // A Biped moves its parts itself.
     ASSERT_NE(host::CreateNewBiped(60, 0, Point3(), 2, 0, 1, 2, 3, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0,
                                    0, 0, 0, 0, 0),
               nullptr);
     for (const char* part : {"Bip01", "Bip01 Pelvis", "Bip01 Footsteps"}) {
         ASSERT_NE(host::test::FindNode(part), nullptr) << part;
-        EXPECT_EQ(importer->FindAnimatableTM(part), nullptr) << part;
+        EXPECT_EQ(importer->FindAnimatableTM(block(part)), nullptr) << part;
     }
     host::test::RemoveTMController(node);
-    EXPECT_EQ(importer->FindAnimatableTM("Animated"), nullptr);
+    EXPECT_EQ(importer->FindAnimatableTM(animated), nullptr);
 }
 
 } // namespace

@@ -34,6 +34,13 @@ protected:
         return *importer;
     }
 
+    // A fresh scene, and an importer for it: an importer's host nodes
+    // belong to one scene.
+    void ResetScene() {
+        importer.reset();
+        host::test::Reset();
+    }
+
     static BlockRef<NiNode> Animated(BlockRef<NiNode> node) {
         node->AddController(new NiTimeController);
         return node;
@@ -47,19 +54,9 @@ protected:
         return host::test::Kind(host::test::FindNode(name));
     }
 
-    // The host node's world matrix is the block's world transform without
-    // its scale.
     static void ExpectPlacedLike(const BlockRef<NiNode>& block) {
         SCOPED_TRACE(block->GetName());
-        INode* node = host::test::FindNode(block->GetName());
-        ASSERT_NE(node, nullptr);
-        const Matrix3 expected = ToHostMatrix(block->GetWorldTransform());
-        const Matrix3 actual = host::test::WorldTM(node);
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_NEAR(actual.GetRow(i).x, expected.GetRow(i).x, 1e-4f) << "row " << i;
-            EXPECT_NEAR(actual.GetRow(i).y, expected.GetRow(i).y, 1e-4f) << "row " << i;
-            EXPECT_NEAR(actual.GetRow(i).z, expected.GetRow(i).z, 1e-4f) << "row " << i;
-        }
+        ExpectWorldIs(host::test::FindNode(block->GetName()), block->GetWorldTransform(), 1e-4f);
     }
 
     ImpInterface imp;
@@ -80,7 +77,7 @@ TEST_F(BonesTest, OnlyAChildlessBoundingBoxWithFlagBitsTwoIsSkipped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " bits " << c.bits << " kid " << c.withKid);
-        host::test::Reset();
+        ResetScene();
         auto node = Node(c.name);
         node->SetFlagBits1To2(c.bits);
         if (c.withKid) node->AddChild(Node("kid"));
@@ -239,7 +236,7 @@ TEST_F(BonesTest, AnExistingHostNodeIsMovedInPlaceAndItsSubtreeStillVisited) {
 
 TEST_F(BonesTest, AFailingNodeEndsOnlyItsOwnSubtree) {
     for (auto fault : {host::test::Fault::ThrowStd, host::test::Fault::ThrowOther}) {
-        host::test::Reset();
+        ResetScene();
         host::test::ThrowOnSetName("Second", fault);
         auto first = Node("First");
         auto second = Node("Second", {Node("Below Second")});
@@ -258,7 +255,7 @@ TEST_F(BonesTest, ABoneTheHostWillNotMakeLeavesItsSubtreeOut) {
     for (auto fault : {BoneFault::InterfaceAbsent, BoneFault::FindFnFails, BoneFault::InvokeFails,
                        BoneFault::WrongResultType, BoneFault::NullNode}) {
         SCOPED_TRACE(static_cast<int>(fault));
-        host::test::Reset();
+        ResetScene();
         host::test::SetBoneFault(fault);
         auto below = Node("Below");
         auto bone = Animated(Node("Bone", {below}));

@@ -103,6 +103,34 @@ TEST_F(HostProgramTest, ImportsAFileThroughTheModule) {
     EXPECT_EQ(native.status, 0) << native.out;
 }
 
+TEST_F(HostProgramTest, WithoutAFileTheBuiltInSampleIsImported) {
+    const HostRun run = Host("");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::size_t at = run.out.find("sample: Z:\\tmp\\velgrath-sample-");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string folder = run.out.substr(at + 8, run.out.find("\\sample.nif", at) - at - 8);
+    EXPECT_THAT(run.out, HasSubstr("result: 1\n"));
+    // The crate under its moved, turned and scaled node, with its material
+    // and texture: found beside the model, where its file has another case.
+    EXPECT_THAT(run.out, HasSubstr("node \"Crate Stack\" dummy box=(-1,-1,-1)-(1,1,1) hidden=0 "
+                                   "pos=(30,0,0) rot=(0,0,0.258819,0.965926) scl=2\n"));
+    EXPECT_THAT(run.out, HasSubstr("  node \"Crate\" mesh verts=8 tverts=8 faces=12"));
+    EXPECT_THAT(run.out, HasSubstr("pos=(33.6603,13.6603,0) rot=(0,0,0.258819,0.965926) scl=2 "
+                                   "mtl=\"Wood\"\n"));
+    EXPECT_THAT(run.out, HasSubstr("map1 bitmap \"crate\" file=\"" + folder + "\\crate.dds\""));
+    // Two animated bones, and the skinned body with its three bones.
+    EXPECT_THAT(run.out, HasSubstr("keys rot BezierRotation n=2 flags=0x1b00 [0:(0,0,0,1) "
+                                   "4800:(0.258819,0,0,0.965926)]\n"));
+    EXPECT_THAT(run.out, HasSubstr("keys scl LinearScale n=2 [0:(1,1,1) 4800:(1.25,1.25,1.25)]\n"));
+    EXPECT_THAT(run.out, HasSubstr("node \"Body\" mesh verts=6 tverts=6 faces=4 tvfaces=4 "
+                                   "normals=6 colors=6"));
+    EXPECT_THAT(run.out, HasSubstr("modifier Skin bones=[\"Bip01\",\"Bip01 Spine\",\"Bip01 Head\"] "
+                                   "weighted=6\n"));
+    EXPECT_THAT(run.out, HasSubstr("map1 bitmap \"body\" file=\"" + folder + "\\body.dds\""));
+    // The sample is gone again.
+    EXPECT_FALSE(fs::exists("/tmp/" + folder.substr(folder.rfind('\\') + 1)));
+}
+
 TEST_F(HostProgramTest, ShortDescriptionFromTheSettingsFile) {
     Write(dir / "plugcfg" / "Corvanne.ini", "[System]\nShortDescription=Game Models\n");
     const HostRun run = Host("C:\\\\Models\\\\m.nif");
@@ -142,7 +170,7 @@ TEST_F(HostProgramTest, ExitStatus) {
     EXPECT_THAT(run.out, HasSubstr("result: 0\n"));
     run = Host("C:\\\\Models\\\\m.kfm");
     EXPECT_EQ(run.status, 1) << run.out;
-    run = Host("");
+    run = Host("C:\\\\Models\\\\m.nif C:\\\\Models\\\\m.nif");
     EXPECT_EQ(run.status, 2) << run.out;
     run = Host("--plugin " + (dir / "missing.dli").string() + " C:\\\\Models\\\\m.nif");
     EXPECT_EQ(run.status, 2) << run.out;

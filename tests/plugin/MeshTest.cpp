@@ -71,6 +71,13 @@ protected:
         return *importer;
     }
 
+    // A fresh scene, and an importer for it: an importer's host nodes
+    // belong to one scene.
+    void ResetScene() {
+        importer.reset();
+        host::test::Reset();
+    }
+
     static Mesh& MeshNamed(const std::string& name) {
         INode* node = host::test::FindNode(name);
         if (!node) throw std::runtime_error("no node " + name);
@@ -147,10 +154,10 @@ TEST_F(MeshTest, AQuadGetsItsVerticesCoordinatesNormalsColoursFacesAndPlacement)
         EXPECT_EQ(mesh.tvFace[i].t[2], t.index2);
     }
 
-    // Placed at its local transform without the scale (it has no host parent).
-    const Matrix3 world = host::test::WorldTM(node);
-    EXPECT_TRUE(world.Equals(ToHostMatrix(quad->GetLocalTransform()), 1e-6f));
-    EXPECT_NEAR(Length(world.GetRow(0)), 1.0f, 1e-6f);
+    // Placed at its world transform, its scale on the node, under the root
+    // (which has no host node).
+    ExpectWorldIs(node, quad->GetWorldTransform());
+    EXPECT_EQ(node->GetParentNode(), GetCOREInterface()->GetRootNode());
     EXPECT_EQ(OpsAfterFaces(mesh),
               (std::vector<std::string>{"setNumTVFaces 2", "RemoveDegenerateFaces",
                                         "RemoveIllegalFaces", "AutoSmooth 0.5235988"}));
@@ -159,7 +166,7 @@ TEST_F(MeshTest, AQuadGetsItsVerticesCoordinatesNormalsColoursFacesAndPlacement)
 TEST_F(MeshTest, TheLastUVSetWinsAndFlippingNegatesV) {
     for (bool flip : {true, false}) {
         SCOPED_TRACE(flip ? "flip" : "no flip");
-        host::test::Reset();
+        ResetScene();
         auto quad = Shape("Quad");
         auto data = CastBlock<NiTriShapeData>(quad->GetData());
         data->SetUVSetCount(2);
@@ -227,7 +234,7 @@ TEST_F(MeshTest, TheCleanUpsRunAfterTheFacesAsTheSettingsSay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.degenerate << c.illegal << c.smooth);
-        host::test::Reset();
+        ResetScene();
         // One good face, one with a repeated index and one past the vertices.
         auto root =
             Node("Scene Root",
@@ -260,7 +267,10 @@ TEST_F(MeshTest, GeometryWithDataOfTheOtherKindIsLeftOut) {
     EXPECT_NE(host::test::FindNode("Good"), nullptr);
 }
 
-TEST_F(MeshTest, MeshesSitAtTheirLocalPlacementUnderTheirParentsHostNode) {
+TEST_F(MeshTest, MeshesSitAtTheirWorldPlacementUnderTheirParentsHostNode) {
+    // A host node of the parent's name from before the import, elsewhere
+    // than the file puts the parent: the meshes link under it, and still lie
+    // where the file puts them.
     NifImporter& importer = Importer();
     INode* parent = importer.CreateHelper("Parent", Point3(10, 0, 0));
     SetNodeTransform(parent, Point3(10, 0, 0), QFromAngAxis(1.5707964f, Point3(0, 0, 1)), 1.0f, 7,
@@ -269,23 +279,23 @@ TEST_F(MeshTest, MeshesSitAtTheirLocalPlacementUnderTheirParentsHostNode) {
     shape->SetLocalTranslation(Float3(1, 2, 3));
     auto strips = Strips("Strips", kQuad, {0, 1, 2, 3});
     strips->SetLocalTranslation(Float3(0, 0, 4));
-    auto root = Node("Scene Root", {Node("Parent", {shape, strips})});
+    auto parentBlock = Node("Parent", {shape, strips});
+    parentBlock->SetLocalTranslation(Float3(0, 5, 0));
+    auto root = Node("Scene Root", {parentBlock});
     importer.ImportShapeTree(root);
 
-    const Matrix3 parentWorld = host::test::WorldTM(parent);
     for (const auto& block : std::vector<BlockRef<NiTriBasedGeom>>{shape, strips}) {
         SCOPED_TRACE(block->GetName());
         INode* node = host::test::FindNode(block->GetName());
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->GetParentNode(), parent);
-        const Matrix3 expected = ToHostMatrix(block->GetLocalTransform()) * parentWorld;
-        EXPECT_TRUE(host::test::WorldTM(node).Equals(expected, 1e-5f));
+        ExpectWorldIs(node, block->GetWorldTransform());
     }
 }
 
 TEST_F(MeshTest, AFailingShapeEndsItsNodesWalkOnly) {
     for (auto fault : {host::test::Fault::ThrowStd, host::test::Fault::ThrowOther}) {
-        host::test::Reset();
+        ResetScene();
         host::test::ThrowOnSetName("T2", fault);
         auto failing = Node("A", {Shape("T1"), Shape("T2"), Strips("S1", kQuad, {0, 1, 2}),
                                   Node("Below", {Shape("T4")})});
@@ -303,13 +313,23 @@ TEST_F(MeshTest, EmptyAndCyclicTreesEnd) {
     EXPECT_TRUE(Importer().ImportShapeTree(BlockRef<NiNode>()));
     EXPECT_TRUE(Importer().ImportShapeTree(Node("Empty")));
 
-    // A node among its own descendants: each node is walked once.
+    // A subtree listed under two nodes is walked once.
+    auto shared = Node("Shared", {Shape("InShared")});
+    auto first = Node("A", {shared});
+    shared->SetParent(nullptr); // the library refuses a second parent; a damaged file does not
+    auto twice = Node("Twice", {first, Node("B", {shared})});
+    EXPECT_TRUE(Importer().ImportShapeTree(twice));
+    EXPECT_EQ(MeshNames(), (std::vector<std::string>{"InShared"}));
+
+    // A node among its own descendants: the walk ends, and a shape whose
+    // parents lead back into themselves has no world placement, so nothing
+    // is made for it.
     auto a = Node("A", {Shape("InA")});
     auto b = Node("B", {Shape("InB")});
     a->AddChild(b);
     b->AddChild(a);
-    EXPECT_TRUE(Importer().ImportShapeTree(a));
-    EXPECT_EQ(MeshNames(), (std::vector<std::string>{"InA", "InB"}));
+    EXPECT_FALSE(Importer().ImportShapeTree(a));
+    EXPECT_EQ(MeshNames(), (std::vector<std::string>{"InShared"}));
     // Broken again, so that the blocks are released.
     a->SetSkinInfluence(false);
     b->RemoveChild(a);

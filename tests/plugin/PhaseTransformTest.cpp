@@ -71,34 +71,97 @@ protected:
     }
 };
 
-TEST_F(HostTransformTest, TheHostMatrixIsTheRigidPartOfTheTransform) {
+Matrix3 HostMatrixOf(const Mat44& m) {
+    return Matrix3(Point3(m.m[0][0], m.m[0][1], m.m[0][2]), Point3(m.m[1][0], m.m[1][1], m.m[1][2]),
+                   Point3(m.m[2][0], m.m[2][1], m.m[2][2]),
+                   Point3(m.m[3][0], m.m[3][1], m.m[3][2]));
+}
+
+bool IsRotation(const Quat& q) {
+    Matrix3 r;
+    q.MakeMatrix(r);
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(r.GetRow(i).x + r.GetRow(i).y + r.GetRow(i).z)) return false;
+    return std::fabs(DotProd(CrossProd(r.GetRow(0), r.GetRow(1)), r.GetRow(2)) - 1) < 1e-5f;
+}
+
+TEST_F(HostTransformTest, TheHostHoldsEveryTransformWhoseAxesAreNeitherMirroredNorFlat) {
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
     const Mat33 rz90(0, 1, 0, -1, 0, 0, 0, 0, 1);
     struct Case {
         const char* what;
         Mat44 m;
-        Point3 rows[3];
-        Point3 translation;
     } cases[] = {
-        {"rotation with uniform scale 2",
-         Mat44(Float3(1, 2, 3), rz90, 2.0f),
-         {Point3(0, 1, 0), Point3(-1, 0, 0), Point3(0, 0, 1)},
-         Point3(1, 2, 3)},
-        {"rows of lengths 1, 2 and 3",
-         Mat44(1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, -4, 5, 6, 1),
-         {Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1)},
-         Point3(-4, 5, 6)},
+        {"a rotation with uniform scale 2", Mat44(Float3(1, 2, 3), rz90, 2.0f)},
+        {"rows of lengths 1, 2 and 3", Mat44(1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, -4, 5, 6, 1)},
+        {"non-uniform scale under a rotation",
+         Mat44(2 * c, 2 * s, 0, 0, -s, c, 0, 0, 0, 0, 0.5f, 0, 7, 8, 9, 1)},
+        {"a skew", Mat44(1, 0.5f, 0, 0, 0, 1, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 1)},
+        {"rotation rows not quite of unit length",
+         Mat44(0.9990f, 0.0020f, 0, 0, -0.0010f, 1.0010f, 0, 0, 0, 0, 0.9995f, 0, 1, 1, 1, 1)},
+        {"a scale of 1e-5", Mat44(Float3(3, 0, 0), rz90, 1e-5f)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Matrix3 h = ToHostMatrix(c.m);
-        for (int i = 0; i < 3; ++i)
-            ExpectNear(h.GetRow(i), c.rows[i]);
-        EXPECT_EQ(h.GetTrans(), c.translation);
-        EXPECT_EQ(h.GetIdentFlags() & POS_IDENT, 0u);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const HostPlacement p = HostPlacementOf(k.m);
+        EXPECT_TRUE(p.exact);
+        EXPECT_TRUE(IsRotation(p.rotation));
+        EXPECT_TRUE(p.Matrix().Equals(HostMatrixOf(k.m),
+                                      1e-5f * std::max(1.0f, Length(HostMatrixOf(k.m).GetRow(2)))));
     }
-    // The scale is dropped entirely: scaled and unscaled agree.
-    EXPECT_TRUE(ToHostMatrix(Mat44(Float3(1, 2, 3), rz90, 2.0f))
-                    .Equals(ToHostMatrix(Mat44(Float3(1, 2, 3), rz90, 1.0f)), 1e-6f));
+    // A uniform scale is one number on every axis, without a scale axis.
+    const HostPlacement uniform = HostPlacementOf(Mat44(Float3(1, 2, 3), rz90, 2.0f));
+    EXPECT_FLOAT_EQ(uniform.scale, 2.0f);
+    EXPECT_EQ(uniform.stretch, ScaleValue(Point3(2, 2, 2)));
+}
+
+TEST_F(HostTransformTest, AMirroredOrFlatTransformGivesTheNearestFinitePlacement) {
+    struct Case {
+        const char* what;
+        Mat44 m;
+        float scale;
+    } cases[] = {
+        {"a scale of 0", Mat44(Float3(5, 6, 7), Mat33(), 0.0f), kMinHostScale},
+        {"a mirror", Mat44(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1), 1.0f},
+        {"one axis of length 0", Mat44(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 5, 6, 7, 1), 4.0f / 3},
+        {"two equal axes", Mat44(1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1), 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const HostPlacement p = HostPlacementOf(k.m);
+        EXPECT_FALSE(p.exact);
+        EXPECT_TRUE(IsRotation(p.rotation));
+        EXPECT_EQ(p.position, Point3(5, 6, 7));
+        EXPECT_FLOAT_EQ(p.scale, k.scale);
+        EXPECT_EQ(p.stretch, ScaleValue(Point3(k.scale, k.scale, k.scale)));
+    }
+}
+
+TEST_F(HostTransformTest, AFittedNodeHoldsItsPlacementUnderAnyParent) {
+    // The parent is stretched along a turned axis, which skews its child's
+    // world matrix: set on the child's parts, that keeps only the row
+    // lengths, until the child is fitted against its parent.
+    const float c = std::cos(0.4f), s = std::sin(0.4f);
+    const Mat44 parentWorld(3 * c * c + s * s, 2 * c * s, 0, 0, 2 * c * s, 3 * s * s + c * c, 0, 0,
+                            0, 0, 1, 0, 10, 0, 0, 1);
+    const Mat44 childWorld =
+        Mat44(Float3(1, 2, 3), Mat33(0, 1, 0, -1, 0, 0, 0, 0, 1), 1.0f) * parentWorld;
+    INode* parent = NewNode("parent");
+    INode* child = NewNode("child");
+    FitHostNode(parent, HostPlacementOf(parentWorld));
+    ExpectWorldIs(parent, parentWorld);
+    const HostPlacement wanted = HostPlacementOf(childWorld);
+    ASSERT_TRUE(wanted.exact);
+    child->SetNodeTM(0, wanted.Matrix());
+    parent->AttachChild(child, 1);
+    EXPECT_FALSE(host::test::WorldTM(child).Equals(HostMatrixOf(childWorld), 1e-3f));
+    FitHostNode(child, wanted);
+    ExpectWorldIs(child, childWorld);
+
+    // A node that already holds its placement is left alone.
+    const std::size_t calls = SetValueParts(child).size();
+    FitHostNode(child, wanted);
+    EXPECT_EQ(SetValueParts(child).size(), calls);
 }
 
 TEST_F(HostTransformTest, TheMaskChoosesThePartsAndTheyAreSetScaleFirst) {

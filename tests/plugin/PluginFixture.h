@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,21 @@ protected:
         Velgrath importer;
         ImpInterface imp;
         return importer.DoImport(windowsPath.c_str(), &imp, GetCOREInterface(), suppressPrompts);
+    }
+
+    // The node's world placement in the host is the library transform,
+    // entry by entry, to eps of the transform's size.
+    static void ExpectWorldIs(INode* node, const Vornik::Mat44& world, float eps = 1e-5f) {
+        ASSERT_NE(node, nullptr);
+        const Matrix3 actual = host::test::WorldTM(node);
+        float size = 1;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                size = std::max(size, std::fabs(world.m[i][j]));
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(actual.GetRow(i)[j], world.m[i][j], eps * size)
+                    << node->GetName() << " row " << i << " column " << j;
     }
 
     std::filesystem::path tempDir;

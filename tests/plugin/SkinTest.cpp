@@ -24,8 +24,7 @@ protected:
     void SetUp() override {
         PluginFixture::SetUp();
         MakeNif("C:\\Models\\empty.nif", Node("Scene Root"));
-        importer =
-            std::make_unique<NifImporter>("C:\\Models\\empty.nif", &imp, GetCOREInterface(), TRUE);
+        NewImporter();
         arm = Node("Arm");
         elbow = Node("Elbow");
         hand = Node("Hand");
@@ -36,6 +35,18 @@ protected:
     void TearDown() override {
         importer.reset();
         PluginFixture::TearDown();
+    }
+
+    void NewImporter() {
+        importer =
+            std::make_unique<NifImporter>("C:\\Models\\empty.nif", &imp, GetCOREInterface(), TRUE);
+    }
+    // A fresh scene, and an importer for it: an importer's host nodes
+    // belong to one scene.
+    void ResetScene() {
+        importer.reset();
+        host::test::Reset();
+        NewImporter();
     }
 
     static BlockRef<NiTriShape> MakeShape(const std::string& name) {
@@ -167,7 +178,7 @@ TEST_F(SkinTest, AMissingSkinInterfaceOrSkinDataLeavesTheSkinIncomplete) {
     const auto data = shape->GetSkinInstance()->GetSkinData();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host::test::Reset();
+        ResetScene();
         MakeHostBones({"Arm"});
         host::test::SetSkinInterfaces(c.skin, c.importData);
         shape->GetSkinInstance()->SetSkinData(c.data ? data : BlockRef<NiSkinData>());
@@ -208,7 +219,7 @@ TEST_F(SkinTest, AHostObjectThatCannotBeMadeLeavesOnlyItsPieceOut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.operation);
-        host::test::Reset();
+        ResetScene();
         MakeHostBones({"Arm"});
         host::test::FailNext(c.operation);
         EXPECT_TRUE(importer->ImportShapeTree(root));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Imports, through the stand-in host, every NIF file of a corpus that the
 # library reads completely (vornik list reads it without an error).
-# Each must import with result 1 and print its scene without crashing.
+# Each must import with result 1 and print its scene without crashing, and
+# the scene must hold a mesh for every shape the file reaches from its roots
+# (placement-check --expected-meshes counts them).
 # In a sanitizer build any report of AddressSanitizer, LeakSanitizer or
 # UBSan fails the file, whatever the exit status says (UBSan goes on after
 # its report unless told to halt, and a crash in the listing must not pass
@@ -18,7 +20,8 @@ build=$1
 corpus=$2
 host="$build/tools/velgrath-host"
 check="$build/tools/vornik"
-for program in "$host" "$check"; do
+shapes="$build/tools/placement-check"
+for program in "$host" "$check" "$shapes"; do
   if [ ! -x "$program" ]; then
     echo "host-corpus-check: $program is not built" >&2
     exit 2
@@ -61,6 +64,13 @@ while IFS= read -r -d '' file; do
     failed=$((failed + 1))
     echo "FAIL   $file (status $status)"
     grep -m 3 -E '^(result|velgrath-host):' <<<"$output" | sed 's/^/         /'
+    continue
+  fi
+  expected=$("$shapes" --expected-meshes "$file" 2>&1)
+  meshes=$(grep -cE '^ *node ".*" mesh verts=[0-9]+ ' <<<"$output")
+  if [ "$meshes" != "$expected" ]; then
+    failed=$((failed + 1))
+    echo "FAIL   $file: the scene holds $meshes meshes for $expected shapes"
   else
     imported=$((imported + 1))
   fi

@@ -221,8 +221,9 @@ TEST(ControllerBlocks, ExtraTargetCountIsCheckedAgainstTheBytesLeft) {
 }
 
 // A node's chain written as a file and read back: order, targets and the
-// links behind each controller survive, and the interpolator only where the
-// version holds it.
+// links behind each controller survive. A version that stores no
+// interpolator refuses to write one, which would be lost; without it the
+// chain writes there too.
 TEST(ControllerBlocks, ChainThroughAWholeFile) {
     for (FileVersion v : {V(4, 0, 0, 2), V(10, 1, 0, 0), V(20, 0, 0, 5)}) {
         SCOPED_TRACE(v);
@@ -240,6 +241,18 @@ TEST(ControllerBlocks, ChainThroughAWholeFile) {
         node->AddController(transform);
 
         OutStream out;
+        if (v < V(10, 2, 0, 0)) {
+            try {
+                WriteStream(out, node, v, 0);
+                ADD_FAILURE() << "wrote an interpolator the version does not store";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("(NiTransformInterpolator) at version"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_EQ(out.Tell(), 0u);
+            transform->SetInterpolator(nullptr);
+        }
         WriteStream(out, node, v, 0);
         InStream in(out.str());
         BlockRef<NiObject> root = ReadStream(in);

@@ -96,7 +96,7 @@ TEST(InterpolatorValue, RoundTripPerClassAndLayout) {
              EXPECT_EQ(i.GetData().Get(), o[kBoolData].Get());
          }},
         {"NiBoolTimelineInterpolator", V(10, 2, 0, 0), Bytes().u8(1).u32(kNone), 1, nullptr},
-        {"NiLookAtInterpolator", V(10, 2, 0, 0), lookAt, 4,
+        {"NiLookAtInterpolator", V(20, 0, 0, 5), lookAt, 4,
          [](NiObject& b, const ObjectList& o) {
              auto& i = static_cast<NiLookAtInterpolator&>(b);
              EXPECT_EQ(i.GetLookAt().Get(), o[kNode].Get());
@@ -115,6 +115,48 @@ TEST(InterpolatorValue, RoundTripPerClassAndLayout) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.version));
         auto block = RoundTrip(c.name, c.bytes, c.version, objects, c.pushed);
         if (block && c.bound) c.bound(*block, objects);
+    }
+}
+
+// Files of 10.2.0.0 and 20.0.0.4 (user version 0) store the name of the node
+// looked at where the other versions store a float; the name is given when
+// the link is empty, and empty when the link names the node.
+TEST(InterpolatorValue, LookAtNameOrFloatByVersion) {
+    auto tail = [](Bytes b) {
+        b.f32(-3.4e38f).f32(-3.4e38f).f32(-3.4e38f).f32(0.7f).f32(0.7f).f32(0.002f).f32(0.002f);
+        b.f32(-3.4e38f).u32(kNone).u32(kNone).u32(kNone);
+        return b;
+    };
+    Bytes named;
+    named.u16(4).u32(kNone).str("Camera04 SWOOP.Target");
+    Bytes linked;
+    linked.u16(4).u32(kNode).u32(0);
+    Bytes floated;
+    floated.u16(4).u32(kNode).f32(0.75f);
+    struct Case {
+        FileVersion version;
+        UserVersion user;
+        Bytes bytes;
+        bool linksNode;
+        const char* line; // the listing line the value gives
+    };
+    const Case cases[] = {
+        {V(10, 2, 0, 0), 0, tail(named), false, "  Look At Name:  Camera04 SWOOP.Target\n"},
+        {V(20, 0, 0, 4), 0, tail(named), false, "  Look At Name:  Camera04 SWOOP.Target\n"},
+        {V(20, 0, 0, 4), 0, tail(linked), true, "  Look At Name:  \n"},
+        {V(10, 1, 0, 106), 0, tail(floated), true, "  Unknown Float:  0.75\n"},
+        {V(20, 0, 0, 4), 11, tail(floated), true, "  Unknown Float:  0.75\n"},
+        {V(20, 0, 0, 5), 0, tail(floated), true, "  Unknown Float:  0.75\n"},
+    };
+    const ObjectList objects = Objects();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version << " user " << c.user);
+        auto block = CastBlock<NiLookAtInterpolator>(
+            RoundTrip("NiLookAtInterpolator", c.bytes, c.version, objects, 4, c.user));
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->GetLookAt().Get(), c.linksNode ? objects[kNode].Get() : nullptr);
+        EXPECT_EQ(block->GetScale(), -3.4e38f);
+        EXPECT_NE(block->AsText(false).find(c.line), std::string::npos) << block->AsText(false);
     }
 }
 
@@ -158,6 +200,7 @@ TEST(InterpolatorValue, OtherListings) {
                                     "  Look At:  " +
                                         objects[kNode]->IdText() +
                                         "\n"
+                                        "  Look At Name:  \n"
                                         "  Unknown Float:  0\n"
                                         "  Translation:  (     0,     0,     0)\n"
                                         "  Rotation:  [     0,(     0,     0,     0)]\n"

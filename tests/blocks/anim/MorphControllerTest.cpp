@@ -20,8 +20,10 @@ ObjectList Scene() {
 }
 
 // The own fields at a version, with data 1 and interpolators 2, none, 3;
-// `links` is the number of indices they hold.
-Bytes MorpherBytes(FileVersion v, size_t& links, uint32_t data = 1, uint32_t interp = 2) {
+// `links` is the number of indices they hold. Files of 20.0.0.4 with user
+// version 0 end the block after the interpolators.
+Bytes MorpherBytes(FileVersion v, size_t& links, uint32_t data = 1, uint32_t interp = 2,
+                   UserVersion user = 0) {
     Bytes b = ControllerBytes(kNone, 0);
     links = kControllerLinks + 1;
     if (v >= V(10, 1, 0, 0)) b.u16(0x0102);
@@ -31,19 +33,21 @@ Bytes MorpherBytes(FileVersion v, size_t& links, uint32_t data = 1, uint32_t int
         b.u32(3).u32(interp).u32(kNone).u32(3);
         links += 3;
     }
-    if (v >= V(10, 2, 0, 0)) b.u32(2).u32(11).u32(12);
+    if (v >= V(10, 2, 0, 0) && !(v == V(20, 0, 0, 4) && user == 0)) b.u32(2).u32(11).u32(12);
     return b;
 }
 
 TEST(MorphController, RoundTripsAtEachLayout) {
-    for (FileVersion v :
-         {V(4, 2, 2, 0), V(10, 1, 0, 0), V(10, 1, 0, 106), V(10, 2, 0, 0), V(20, 0, 0, 5)}) {
-        SCOPED_TRACE(testing::Message() << std::hex << v);
+    const std::pair<FileVersion, UserVersion> layouts[] = {
+        {V(4, 2, 2, 0), 0},  {V(10, 1, 0, 0), 0},  {V(10, 1, 0, 106), 0}, {V(10, 2, 0, 0), 0},
+        {V(20, 0, 0, 4), 0}, {V(20, 0, 0, 4), 11}, {V(20, 0, 0, 5), 0},   {V(20, 0, 0, 5), 11}};
+    for (auto [v, user] : layouts) {
+        SCOPED_TRACE(testing::Message() << std::hex << v << " user " << std::dec << user);
         ObjectList objects = Scene();
         size_t links = 0;
-        Bytes b = MorpherBytes(v, links);
+        Bytes b = MorpherBytes(v, links, 1, 2, user);
         auto block = CastBlock<NiGeomMorpherController>(
-            RoundTrip("NiGeomMorpherController", b, v, objects, links));
+            RoundTrip("NiGeomMorpherController", b, v, objects, links, user));
         ASSERT_TRUE(block);
         EXPECT_EQ(block->GetData().Get(), objects[1].Get());
         const bool interpolated = v >= V(10, 1, 0, 106);

@@ -13,8 +13,9 @@ using namespace PropertyControllerTest;
 namespace {
 
 // Two morphs of two vectors: the first with two quadratic keys (where the
-// version has keys), the second with none.
-Bytes MorphDataBytes(FileVersion v) {
+// version has keys), the second with none. Files of 10.1.0.106, and those of
+// 20.0.0.4 with user version 0, store an int after the frame name.
+Bytes MorphDataBytes(FileVersion v, UserVersion user = 0) {
     Bytes b;
     b.u32(2).u32(2).u8(9);
     for (int m = 0; m < 2; ++m) {
@@ -29,7 +30,7 @@ Bytes MorphDataBytes(FileVersion v) {
                 b.u32(0).u32(3);
             }
         }
-        if (v == V(10, 1, 0, 106)) b.u32(40 + m);
+        if (v == V(10, 1, 0, 106) || (v == V(20, 0, 0, 4) && user == 0)) b.u32(40 + m);
         for (int i = 0; i < 6; ++i)
             b.f32(float(m * 10 + i));
     }
@@ -37,10 +38,13 @@ Bytes MorphDataBytes(FileVersion v) {
 }
 
 TEST(MorphData, RoundTripsAtEachLayout) {
-    for (FileVersion v :
-         {V(4, 2, 2, 0), V(10, 0, 1, 2), V(10, 1, 0, 0), V(10, 1, 0, 106), V(20, 0, 0, 4)}) {
-        SCOPED_TRACE(testing::Message() << std::hex << v);
-        auto block = CastBlock<NiMorphData>(RoundTrip("NiMorphData", MorphDataBytes(v), v, {}, 0));
+    const std::pair<FileVersion, UserVersion> layouts[] = {
+        {V(4, 2, 2, 0), 0},  {V(10, 0, 1, 2), 0},  {V(10, 1, 0, 0), 0}, {V(10, 1, 0, 106), 0},
+        {V(20, 0, 0, 4), 0}, {V(20, 0, 0, 4), 11}, {V(20, 0, 0, 5), 0}, {V(20, 0, 0, 5), 11}};
+    for (auto [v, user] : layouts) {
+        SCOPED_TRACE(testing::Message() << std::hex << v << " user " << std::dec << user);
+        auto block = CastBlock<NiMorphData>(
+            RoundTrip("NiMorphData", MorphDataBytes(v, user), v, {}, 0, user));
         ASSERT_TRUE(block);
         EXPECT_TRUE(block->OwnedLinks().empty());
         EXPECT_EQ(block->GetMorphCount(), 2u);

@@ -88,18 +88,24 @@ TEST(PaletteString, AddSubStrFindsWholeNamesAndTailsButNotPrefixes) {
     EXPECT_EQ(open->GetSubStr(3), "abc");
 }
 
-TEST(PaletteString, ATextLongerThanTheReaderAcceptsIsWrittenButDoesNotReadBack) {
-    auto palette = PaletteOf(std::string(10001, 'x'));
-    const std::string bytes = EffectTest::Written(*palette, V(20, 0, 0, 4));
-    EXPECT_EQ(bytes.size(), 4u + 10001u + 4u);
+// The reader takes strings of up to 10000 bytes: a palette at the limit reads
+// back, one byte more is refused by the write, which would not read back.
+TEST(PaletteString, AWriteRefusesATextLongerThanTheReaderAccepts) {
+    const std::string atLimit =
+        EffectTest::Written(*PaletteOf(std::string(10000, 'x')), V(20, 0, 0, 4));
     NiStringPalette copy;
-    InStream in(bytes);
+    InStream in(atLimit);
     LinkStack links;
+    copy.Read(in, links, V(20, 0, 0, 4), 0);
+    EXPECT_EQ(copy.GetPalette(), std::string(10000, 'x'));
+
     try {
-        copy.Read(in, links, V(20, 0, 0, 4), 0);
-        ADD_FAILURE() << "read a string of 10001 bytes";
+        EffectTest::Written(*PaletteOf(std::string(10001, 'x')), V(20, 0, 0, 4));
+        ADD_FAILURE() << "wrote a string of 10001 bytes";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "String too long. Not a NIF file or unsupported format?");
+        EXPECT_STREQ(
+            e.what(),
+            "Cannot write a string of 10001 characters: files hold at most 10000 in one string.");
     }
 }
 

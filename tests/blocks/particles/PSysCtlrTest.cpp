@@ -19,7 +19,8 @@ ObjectList LinkTargets() {
             CreateBlock("NiBoolInterpolator"),    // 2
             CreateBlock("NiPSysUpdateCtlr"),      // 3: a next controller
             CreateBlock("NiFloatInterpolator"),   // 4
-            CreateBlock("NiNode")};               // 5
+            CreateBlock("NiNode"),                // 5
+            CreateBlock("NiFloatData")};          // 6
 }
 
 // The time-controller header naming block 3 as next and block 0 as target,
@@ -45,20 +46,23 @@ std::vector<NiObject*> Owned(NiObject& block) {
 const FileVersion kVersions[] = {V(4, 0, 0, 2), V(10, 1, 0, 0), V(10, 1, 0, 106), V(10, 2, 0, 0),
                                  V(20, 0, 0, 5)};
 
+// Two of them link their float keys after the modifier name in files of
+// 10.1.0.0 (user version 0), which have no interpolators.
 TEST(PSysCtlr, FieldlessControllersRoundTripAtEachLayout) {
     struct Case {
         const char* name;
-        bool apsys; // a single-interpolator controller with a modifier name
+        bool apsys;     // a single-interpolator controller with a modifier name
+        bool floatData; // links its keys in 10.1.0.0 files
     } cases[] = {
-        {"NiPSysEmitterDeclinationCtlr", true},
-        {"NiPSysEmitterDeclinationVarCtlr", true},
-        {"NiPSysEmitterInitialRadiusCtlr", true},
-        {"NiPSysEmitterLifeSpanCtlr", true},
-        {"NiPSysEmitterSpeedCtlr", true},
-        {"NiPSysGravityStrengthCtlr", true},
-        {"NiPSysModifierActiveCtlr", true},
-        {"NiPSysResetOnLoopCtlr", false},
-        {"NiPSysUpdateCtlr", false},
+        {"NiPSysEmitterDeclinationCtlr", true, true},
+        {"NiPSysEmitterDeclinationVarCtlr", true, false},
+        {"NiPSysEmitterInitialRadiusCtlr", true, true},
+        {"NiPSysEmitterLifeSpanCtlr", true, false},
+        {"NiPSysEmitterSpeedCtlr", true, false},
+        {"NiPSysGravityStrengthCtlr", true, false},
+        {"NiPSysModifierActiveCtlr", true, false},
+        {"NiPSysResetOnLoopCtlr", false, false},
+        {"NiPSysUpdateCtlr", false, false},
     };
     for (const auto& c : cases) {
         for (FileVersion v : kVersions) {
@@ -66,8 +70,10 @@ TEST(PSysCtlr, FieldlessControllersRoundTripAtEachLayout) {
             size_t links = 0;
             Bytes b = TimeControllerPart(v, links, c.apsys);
             if (c.apsys) b.str("Gravity");
+            const bool data = c.floatData && v == V(10, 1, 0, 0);
+            if (data) b.u32(6);
             ObjectList objects = LinkTargets();
-            auto block = RoundTrip(c.name, b, v, objects, links);
+            auto block = RoundTrip(c.name, b, v, objects, links + data);
             ASSERT_TRUE(block);
             EXPECT_TRUE(CastBlock<NiTimeController>(block));
             EXPECT_EQ(bool(CastBlock<APSysCtlr>(block)), c.apsys);
@@ -76,6 +82,7 @@ TEST(PSysCtlr, FieldlessControllersRoundTripAtEachLayout) {
             }
             std::vector<NiObject*> owned{objects[3].Get()};
             if (links == 3) owned.push_back(objects[4].Get());
+            if (data) owned.push_back(objects[6].Get());
             EXPECT_EQ(Owned(*block), owned);
         }
     }

@@ -44,20 +44,22 @@ Bytes AutoNormalPart(FileVersion v, uint16_t n, const Flags& f, bool withVertice
     return b;
 }
 
-// Plain particle data of 4.0.0.2 and before stores no rotations; rotating
-// particle data stores them in every version. From 20.0.0.4 two bytes end it.
-Bytes ParticlesPart(FileVersion v, uint16_t n, const Flags& f, bool rotating = false) {
+// Plain particle data of 4.0.0.2 stores no rotations; the derived classes
+// store them in every version. Plain data of 20.0.0.4 with user version 0
+// ends with two more bytes.
+Bytes ParticlesPart(FileVersion v, uint16_t n, const Flags& f, bool plain = true,
+                    UserVersion user = 0) {
     Bytes b = AutoNormalPart(v, n, f);
     if (v >= V(10, 1, 0, 0)) {
         b.u16(4);
         Bool(b, v, f.second);
         if (f.second) Floats(b, n, 20.0f);
     }
-    if (rotating || v > V(4, 0, 0, 2)) {
+    if (!plain || v != V(4, 0, 0, 2)) {
         Bool(b, v, f.third);
         if (f.third) Floats(b, 4 * size_t(n), 0.5f);
     }
-    if (v >= V(20, 0, 0, 4)) b.u8(5).u8(6);
+    if (plain && v == V(20, 0, 0, 4) && user == 0) b.u8(5).u8(6);
     return b;
 }
 
@@ -110,6 +112,7 @@ struct Case {
     FileVersion v;
     uint16_t n;
     Flags flags;
+    UserVersion user = 0;
 };
 
 TEST(ParticleData, OlderParticleDataRoundTripsAtEachLayout) {
@@ -122,37 +125,42 @@ TEST(ParticleData, OlderParticleDataRoundTripsAtEachLayout) {
         {"NiParticlesData", V(4, 0, 0, 2), 2, {true, true, true}},
         {"NiParticlesData", V(10, 0, 1, 0), 2, {true, true, true}},
         {"NiParticlesData", V(10, 1, 0, 0), 3, {false, true, true}},
+        {"NiParticlesData", V(20, 0, 0, 4), 2, {true, true, true}, 0},
+        {"NiParticlesData", V(20, 0, 0, 4), 2, {true, true, true}, 11},
         {"NiParticlesData", V(20, 0, 0, 5), 2, {true, false, false}},
         {"NiRotatingParticlesData", V(4, 0, 0, 2), 2, {true, false, true}},
         {"NiRotatingParticlesData", V(4, 2, 2, 0), 2, {false, false, true}},
         {"NiRotatingParticlesData", V(20, 0, 0, 4), 2, {true, true, true}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " " << std::hex << c.v);
+        SCOPED_TRACE(testing::Message() << c.name << " " << std::hex << c.v << " user " << c.user);
         const std::string name = c.name;
         const bool rotating = name == "NiRotatingParticlesData";
         const Bytes bytes = name == "NiAutoNormalParticlesData"
                                 ? AutoNormalPart(c.v, c.n, c.flags)
-                                : ParticlesPart(c.v, c.n, c.flags, rotating);
-        auto block = RoundTrip(c.name, bytes, c.v, {}, GeomDataLinks(c.v));
+                                : ParticlesPart(c.v, c.n, c.flags, !rotating, c.user);
+        auto block = RoundTrip(c.name, bytes, c.v, {}, GeomDataLinks(c.v), c.user);
         auto data = CastBlock<NiAutoNormalParticlesData>(block);
         ASSERT_TRUE(data);
         EXPECT_EQ(data->GetSizes().size(), c.flags.first ? c.n : 0u);
         EXPECT_EQ(data->GetNumParticles(), c.v <= V(4, 0, 0, 2) ? 12 : 0);
         EXPECT_EQ(data->GetSize(), c.v <= V(10, 0, 1, 0) ? 0.75f : 0.0f);
         if (auto particles = CastBlock<NiParticlesData>(block)) {
-            const bool stored = rotating || c.v > V(4, 0, 0, 2);
+            const bool stored = rotating || c.v != V(4, 0, 0, 2);
             EXPECT_EQ(particles->GetRotations().size(), c.flags.third && stored ? c.n : 0u);
             EXPECT_EQ(particles->GetActiveCount(), c.v >= V(10, 1, 0, 0) ? 4 : 0);
+            // Only the plain class has the trailing bytes, in its listing too.
+            EXPECT_EQ(block->AsText(false).find("  Trailing Byte 2:  ") != std::string::npos,
+                      !rotating);
         }
     }
 }
 
 TEST(ParticleData, MeshesDataOwnsItsLink) {
-    for (FileVersion v : {V(4, 2, 2, 0), V(10, 1, 0, 0), V(20, 0, 0, 5)}) {
+    for (FileVersion v : {V(4, 0, 0, 2), V(4, 2, 2, 0), V(10, 1, 0, 0), V(20, 0, 0, 4)}) {
         SCOPED_TRACE(testing::Message() << std::hex << v);
         ObjectList objects = {CreateBlock("NiNode")};
-        Bytes bytes = ParticlesPart(v, 2, {true, true, true});
+        Bytes bytes = ParticlesPart(v, 2, {true, true, true}, false);
         bytes.u32(0);
         auto block = RoundTrip("NiParticleMeshesData", bytes, v, objects, GeomDataLinks(v) + 1);
         auto data = CastBlock<NiParticleMeshesData>(block);
@@ -166,7 +174,7 @@ TEST(ParticleData, MeshesDataOwnsItsLink) {
     const FileVersion v = V(10, 1, 0, 0);
     ObjectList objects = {CreateBlock("NiParticlesData")};
     NiParticleMeshesData data;
-    InStream in((ParticlesPart(v, 0, {}).u32(0)).str());
+    InStream in((ParticlesPart(v, 0, {}, false).u32(0)).str());
     LinkStack links;
     data.Read(in, links, v, 0);
     EXPECT_THROW(data.ResolveLinks(objects, links, v, 0), std::runtime_error);
@@ -249,8 +257,8 @@ TEST(ParticleData, ParticlesListingShowsBothActiveCountsAndFlaggedLists) {
                                           "  Has Rotations:  1\n"
                                           "      Rotations[0]:  [   0.5,(   1.5,   2.5,   3.5)]\n"
                                           "      Rotations[1]:  [   4.5,(   5.5,   6.5,   7.5)]\n"
-                                          "  Unknown Byte 1:  0\n"
-                                          "  Unknown Byte 2:  0\n");
+                                          "  Trailing Byte 1:  0\n"
+                                          "  Trailing Byte 2:  0\n");
 }
 
 TEST(ParticleData, SystemDataListingCutsEachRowOfBytes) {

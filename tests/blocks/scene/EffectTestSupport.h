@@ -81,12 +81,13 @@ inline Vornik::LinkMap MapOf(const Vornik::ObjectList& objects) {
 }
 
 // Creates the block by its class name, reads it from `bytes` (which it must
-// use up), checks that it pushed `pushed` link indices and that resolving
-// takes exactly those, and writes it back expecting the same bytes.
+// use up) at version `v` and user version `user`, checks that it pushed
+// `pushed` link indices and that resolving takes exactly those, and writes it
+// back expecting the same bytes.
 inline Vornik::BlockRef<Vornik::NiObject> RoundTrip(const std::string& className,
                                                     const std::string& bytes, FileVersion v,
                                                     const Vornik::ObjectList& objects,
-                                                    size_t pushed) {
+                                                    size_t pushed, Vornik::UserVersion user = 0) {
     Vornik::BlockRef<Vornik::NiObject> block = Vornik::CreateBlock(className);
     if (!block) {
         ADD_FAILURE() << className << " is not registered";
@@ -95,17 +96,17 @@ inline Vornik::BlockRef<Vornik::NiObject> RoundTrip(const std::string& className
     EXPECT_EQ(block->TypeObject().Name(), className);
     Vornik::InStream in(bytes);
     Vornik::LinkStack links;
-    block->Read(in, links, v, 0);
+    block->Read(in, links, v, user);
     EXPECT_TRUE(in.AtEnd()) << in.Remaining() << " bytes left unread";
     EXPECT_EQ(links.size(), pushed);
     links.push_back(kNextBlocksLink);
-    block->ResolveLinks(objects, links, v, 0);
+    block->ResolveLinks(objects, links, v, user);
     EXPECT_EQ(links.size(), 1u);
     if (!links.empty()) {
         EXPECT_EQ(links.front(), kNextBlocksLink);
     }
     Vornik::OutStream out;
-    block->Write(out, MapOf(objects), v, 0);
+    block->Write(out, MapOf(objects), v, user);
     EXPECT_EQ(out.str(), bytes);
     return block;
 }

@@ -453,6 +453,45 @@ TEST(GeometryData, DataWithoutVerticesKeepsTheCountItsListsWereReadWith) {
     }
 }
 
+// Files before 10.1.0.0 store triangles and points without a flag; written
+// at a version with the flag, the block sets it and keeps its lists.
+TEST(GeometryData, ListsReadWithoutTheirFlagAreWrittenWithIt) {
+    for (FileVersion from : {V(4, 0, 0, 2), V(10, 0, 1, 0)}) {
+        SCOPED_TRACE(testing::Message() << std::hex << from);
+        Bytes shape = BaseBytes(from, Base());
+        shape.append(ShapeBytes(from, false));
+        Bytes strips = BaseBytes(from, Base());
+        strips.append(StripsBytes(from, false));
+        auto shapeData = ReadBlock<NiTriShapeData>(shape, from);
+        auto stripsData = ReadBlock<NiTriStripsData>(strips, from);
+        for (FileVersion to : {V(10, 1, 0, 0), V(20, 0, 0, 5)}) {
+            EXPECT_EQ(ReadBlock<NiTriShapeData>(Written(*shapeData, to, Objects()), to)
+                          ->GetTriangles()
+                          .size(),
+                      2u);
+            EXPECT_EQ(ReadBlock<NiTriStripsData>(Written(*stripsData, to, Objects()), to)
+                          ->GetTriangles()
+                          .size(),
+                      3u);
+        }
+    }
+}
+
+// No vertices means a vertex count of 0, so that the emptied lists write.
+TEST(GeometryData, SetVerticesWithNoneClearsTheCount) {
+    NiTriShapeData data;
+    data.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    data.SetUVSetCount(3);
+    for (uint32_t set = 0; set < 3; ++set)
+        data.SetUVSet(set, {{0, 0}, {1, 0}, {0, 1}});
+    data.SetVertices({});
+    EXPECT_NE(data.AsText(false).find("  Num Vertices:  0\n"), std::string::npos);
+    auto back = ReadBlock<NiTriShapeData>(Written(data, V(20, 0, 0, 5)), V(20, 0, 0, 5));
+    EXPECT_TRUE(back->GetVertices().empty());
+    EXPECT_EQ(back->GetUVSetCount(), 3);
+    EXPECT_TRUE(back->GetUVSet(2).empty());
+}
+
 TEST(GeometryData, ListingOfARepresentativeShape) {
     NiTriShapeData data;
     data.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});

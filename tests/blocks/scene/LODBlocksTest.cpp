@@ -40,6 +40,41 @@ TEST(LODBlocks, NodeLayoutFollowsTheLODType) {
     }
 }
 
+// Files of 20.0.0.4 with user version 0 follow type 3 with the fields of
+// type 1; elsewhere type 3 is followed by nothing.
+TEST(LODBlocks, Type3CarriesTheRangeFieldsOnlyIn20_0_0_4FilesOfUserVersion0) {
+    const struct {
+        FileVersion v;
+        UserVersion user;
+        bool rangeFields;
+    } layouts[] = {{V(20, 0, 0, 4), 0, true},
+                   {V(20, 0, 0, 4), 11, false},
+                   {V(20, 0, 0, 5), 0, false},
+                   {V(10, 0, 1, 0), 0, false}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(testing::Message() << std::hex << l.v << " user " << std::dec << l.user);
+        Bytes b = NodeBytes(l.v, "base");
+        b.u32(3);
+        if (l.rangeFields) b.u16(0).u32(kNone);
+        ObjectList objects = {CreateBlock("NiRangeLODData")};
+        auto node = RoundTrip("NiLODNode", b, l.v, objects, AVLinks(l.v) + l.rangeFields, l.user);
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(node->OwnedLinks().empty());
+        const std::string text = node->AsText(false);
+        EXPECT_NE(text.find("  LOD Type:  3\n    Unknown Short:  0\n    Range Data:  NULL\n"),
+                  std::string::npos)
+            << text;
+    }
+    // The link there is the range data link, cast as for type 1.
+    const FileVersion v = V(20, 0, 0, 4);
+    Bytes b = NodeBytes(v, "base");
+    b.u32(3).u16(5).u32(0);
+    ObjectList objects = {CreateBlock("NiRangeLODData")};
+    auto node = RoundTrip("NiLODNode", b, v, objects, AVLinks(v) + 1);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->OwnedLinks().back().Get(), objects[0].Get());
+}
+
 TEST(LODBlocks, RangeDataThatIsNotRangeDataFailsTheRead) {
     const FileVersion v = V(20, 0, 0, 5);
     Bytes b = NodeBytes(v, "LOD");

@@ -107,6 +107,16 @@ Part Stripped(std::vector<uint16_t> lengths, bool hasStrips = true) {
     return p;
 }
 
+// Tables read from a file before 10.1.0.0, which stores no flags, keep
+// their flags set when written at a version that stores them.
+TEST(SkinPartition, TablesReadWithoutFlagsAreWrittenWithThem) {
+    std::vector<Part> parts{Part(), Stripped({3, 4})};
+    auto block = Read(PartitionBytes(V(10, 0, 1, 0), parts), V(10, 0, 1, 0));
+    parts[0].hasStrips = false; // it has none
+    for (FileVersion v : {V(10, 1, 0, 0), V(20, 0, 0, 5)})
+        EXPECT_EQ(Written(*block, v), PartitionBytes(v, parts).str()) << std::hex << v;
+}
+
 TEST(SkinPartition, RoundTripsAtEachLayout) {
     Part noMap;
     noMap.hasMap = false;
@@ -167,15 +177,26 @@ TEST(SkinPartition, TriangleCount) {
 }
 
 TEST(SkinPartition, CountsFollowTheTablesWhenWrittenOrListed) {
-    // A stored count of 7 against strips that describe 5: listing shows 5 and
-    // writing stores it, exactly as a write would.
-    Part p = Stripped({5, 4});
-    p.storedTriangles = 7;
-    const FileVersion v = V(10, 1, 0, 0);
-    auto block = Read(PartitionBytes(v, {p}), v);
-    EXPECT_NE(block->AsText(false).find("    Num Triangles:  5\n"), std::string::npos);
-    p.storedTriangles = -1;
-    EXPECT_EQ(Written(*block, v), PartitionBytes(v, {p}).str());
+    // With strips the reader takes nothing from the triangle count, and files
+    // store counts the strips do not make (0, against 5 here): listing and
+    // writing keep what was read.
+    for (int stored : {0, 7}) {
+        SCOPED_TRACE(stored);
+        Part p = Stripped({5, 4});
+        p.storedTriangles = stored;
+        const FileVersion v = V(20, 0, 0, 4);
+        auto block = Read(PartitionBytes(v, {p}), v);
+        EXPECT_NE(block->AsText(false).find("    Num Triangles:  " + std::to_string(stored) + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(Written(*block, v), PartitionBytes(v, {p}).str());
+    }
+    // Once the strips make another count than when read, the count follows.
+    SkinPartition changed;
+    changed.stripLengths = {5, 4};
+    changed.stripTrianglesRead = changed.TriangleCount();
+    changed.strips = {{0, 1, 2, 3}, {0, 1, 2}};
+    changed.RefreshCounts();
+    EXPECT_EQ(changed.numTriangles, 3);
 
     SkinPartition r;
     r.vertexMap = {0, 1, 2};

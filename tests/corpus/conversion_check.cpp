@@ -1,0 +1,171 @@
+// conversion-check: every NIF or KF file the library reads is written at each
+// version of a small table and read back. A write either refuses with an
+// error before anything is written, or reads back holding as many vertices,
+// triangles, skin weights, animation keys, extra data, collision blocks and
+// blocks in all reachable from the root as the original. Any loss fails the
+// check.
+#include "CorpusFiles.h"
+#include "blocks/collision/NiCollisionData.h"
+#include "blocks/collision/NiCollisionObject.h"
+#include "blocks/scene/NiExtraData.h"
+#include "blocks/scene/NiSkinData.h"
+#include "blocks/scene/NiTriBasedGeomData.h"
+#include "core/NifFile.h"
+#include "core/Registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Vornik;
+using CorpusFiles::Lower;
+using CorpusFiles::ReadAll;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Target {
+    FileVersion version;
+    UserVersion user;
+    const char* text;
+};
+// User versions are stored from 10.1.0.0 on: below, 0 and 11 write alike.
+const Target kTargets[] = {
+    {V(4, 0, 0, 2), 0, "4.0.0.2"},   {V(10, 0, 1, 0), 0, "10.0.1.0"},
+    {V(10, 2, 0, 0), 0, "10.2.0.0"}, {V(10, 2, 0, 0), 11, "10.2.0.0/11"},
+    {V(20, 0, 0, 5), 0, "20.0.0.5"}, {V(20, 0, 0, 5), 11, "20.0.0.5/11"},
+};
+
+struct Counts {
+    size_t vertices = 0, triangles = 0, weights = 0, keys = 0, extraData = 0, collision = 0,
+           blocks = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+size_t CountOccurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// Keys of every kind (text keys too) print as "Label[i]:  Time:  ..." in a
+// full listing, and the partition weights as "Vertex Weights[i][j]:  ...":
+// the listing reaches every class that holds them without naming each.
+Counts Measure(NiObject* root) {
+    Counts c;
+    for (NiObject* block : ReachableBlocks(root)) {
+        if (auto geometry = CastBlock<NiTriBasedGeomData>(block)) {
+            c.vertices += geometry->GetVertices().size();
+            c.triangles += geometry->GetTriangles().size();
+        }
+        if (auto skin = CastBlock<NiSkinData>(block))
+            for (int32_t bone = 0; bone < skin->GetBoneCount(); ++bone)
+                c.weights += skin->GetBoneWeights(bone).size();
+        if (CastBlock<NiExtraData>(block)) ++c.extraData;
+        if (CastBlock<NiCollisionData>(block) || CastBlock<NiCollisionObject>(block)) ++c.collision;
+        ++c.blocks;
+        const std::string text = block->AsText(true);
+        c.keys += CountOccurrences(text, "]:  Time:  ");
+        c.weights += CountOccurrences(text, "Vertex Weights[");
+    }
+    return c;
+}
+
+std::string Describe(const Counts& c) {
+    std::ostringstream os;
+    os << c.vertices << " vertices, " << c.triangles << " triangles, " << c.weights << " weights, "
+       << c.keys << " keys, " << c.extraData << " extra data, " << c.collision
+       << " collision blocks, " << c.blocks << " blocks";
+    return os.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<fs::path> files = CorpusFiles::Sorted(argc, argv);
+
+    size_t readable = 0, written = 0, refused = 0, lost = 0;
+    std::map<std::string, size_t> reasons;
+    // The reader prints its diagnostics to standard output; keep them apart.
+    std::streambuf* saved = std::cout.rdbuf();
+    std::ostringstream sink;
+    std::vector<std::string> losses;
+    for (const auto& p : files) {
+        const std::string ext = Lower(p.extension().string());
+        if (ext != ".nif" && ext != ".kf") continue;
+        std::cout.rdbuf(sink.rdbuf());
+        BlockRef<NiObject> root;
+        Counts original;
+        try {
+            InStream in(ReadAll(p));
+            root = ReadStream(in);
+            original = Measure(root.Get());
+        } catch (const std::exception&) {
+            root = nullptr;
+        }
+        std::cout.rdbuf(saved);
+        if (!root) continue;
+        ++readable;
+        for (const Target& t : kTargets) {
+            std::cout.rdbuf(sink.rdbuf());
+            std::string bytes, failure;
+            bool refusedHere = false;
+            try {
+                OutStream out;
+                WriteStream(out, root, t.version, t.user);
+                bytes = out.Take();
+            } catch (const std::exception& e) {
+                refusedHere = true;
+                ++reasons[CorpusFiles::Reason(e.what())];
+            }
+            if (!refusedHere) {
+                try {
+                    InStream in(bytes);
+                    const BlockRef<NiObject> back = ReadWrittenTree(in);
+                    const Counts copy = Measure(back.Get());
+                    if (!(copy == original))
+                        failure = Describe(original) + " became " + Describe(copy);
+                } catch (const std::exception& e) {
+                    failure = std::string("does not read back: ") + e.what();
+                }
+            }
+            std::cout.rdbuf(saved);
+            sink.str("");
+            if (refusedHere) {
+                ++refused;
+            } else if (failure.empty()) {
+                ++written;
+            } else {
+                ++lost;
+                losses.push_back("LOST   " + p.string() + " at " + t.text + ": " + failure);
+            }
+        }
+    }
+    for (const auto& line : losses)
+        std::cout << line << "\n";
+    if (!reasons.empty()) {
+        std::vector<std::pair<size_t, std::string>> byCount;
+        for (const auto& [reason, n] : reasons)
+            byCount.emplace_back(n, reason);
+        std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        std::cout << "refusals:\n";
+        for (const auto& [n, reason] : byCount)
+            std::cout << "  " << n << "  " << reason << "\n";
+    }
+    const size_t versions = std::size(kTargets);
+    std::cout << "conversion: " << readable << " files x " << versions << " versions: " << written
+              << " written, " << refused << " refused, " << lost << " lost\n";
+    return lost == 0 ? 0 : 1;
+}
