@@ -10,6 +10,8 @@
 //   alloc-probe [--tail BYTES] [--top N] [--limit FACTOR] FILE-OR-FOLDER...
 //
 // With --limit, the exit status is 1 when some read exceeded FACTOR.
+#include "CorpusFiles.h"
+
 #include "core/NifFile.h"
 #include "core/Registry.h"
 
@@ -21,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <new>
@@ -190,26 +191,15 @@ int main(int argc, char** argv) {
         else inputs.push_back(arg);
     }
     std::vector<fs::path> files;
-    for (const auto& input : inputs) {
-        if (fs::is_directory(input)) {
-            for (const auto& e : fs::recursive_directory_iterator(input)) {
-                const std::string ext = e.path().extension().string();
-                if (e.is_regular_file() && (ext == ".nif" || ext == ".NIF" || ext == ".kf"))
-                    files.push_back(e.path());
-            }
-        } else {
-            files.push_back(input);
-        }
-    }
+    for (const auto& input : inputs) CorpusFiles::Add(files, input);
     std::sort(files.begin(), files.end());
     // One block of each class and version: the smallest file that has it.
     std::map<std::pair<std::string, FileVersion>, std::pair<std::string, Span>> chosen;
     std::map<std::string, std::string> contents;
     for (const auto& path : files) {
-        std::ifstream f(path, std::ios::binary);
-        std::ostringstream ss;
-        ss << f.rdbuf();
-        const std::string bytes = ss.str();
+        const std::string ext = CorpusFiles::Lower(path.extension().string());
+        if (ext != ".nif" && ext != ".kf") continue;
+        const std::string bytes = CorpusFiles::ReadAll(path);
         std::vector<Span> spans;
         FileVersion v = 0;
         if (!BlockSpans(bytes, spans, v)) continue;
