@@ -33,6 +33,9 @@
 //   whenListed(cond, body)        value gate that the listing walks through,
 //                                 one level deeper
 //   indent(body)                  one level deeper in the listing only
+//   record(r)                     a record's fields where it stands; for a
+//                                 Boxed<R>, the record is made by reading
+//                                 and left out when a file never gave it
 #pragma once
 
 #include "core/Enums.h"

@@ -40,10 +40,10 @@ void NiObject::Watch(NiObject* target) {
     if (!target->ties) target->ties = new Ties;
     // The shorter list answers whether the tie exists: a skin may name
     // thousands of bones, each bone only a few skins.
-    const bool known = ties->targets.size() <= target->ties->holders.size()
-                           ? std::count(ties->targets.begin(), ties->targets.end(), target) != 0
-                           : std::count(target->ties->holders.begin(), target->ties->holders.end(),
-                                        this) != 0;
+    const bool known =
+        ties->targets.size() <= target->ties->holders.size()
+            ? std::count(ties->targets.begin(), ties->targets.end(), target) != 0
+            : std::count(target->ties->holders.begin(), target->ties->holders.end(), this) != 0;
     if (known) return;
     ties->targets.push_back(target);
     target->ties->holders.push_back(this);

@@ -27,8 +27,8 @@ void OnFree(const volatile void* p) {
     const size_t size = __sanitizer_get_allocated_size(const_cast<const void*>(p));
     size_t old = live.load(std::memory_order_relaxed);
     // Blocks allocated before the bound started are not in the count.
-    while (!live.compare_exchange_weak(old, old > size ? old - size : 0,
-                                       std::memory_order_relaxed)) {
+    while (
+        !live.compare_exchange_weak(old, old > size ? old - size : 0, std::memory_order_relaxed)) {
     }
 }
 

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kfm.version == Vornik::KfmFile::kVersion_1_2_4 ||
             kfm.version == Vornik::KfmFile::kVersion_2_0_0_0) {
             std::string names;
-            for (const auto& action : kfm.actions) names += action.actionName + action.kfFileName;
+            for (const auto& action : kfm.actions)
+                names += action.actionName + action.kfFileName;
         }
     } catch (const std::runtime_error&) {
     }

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         OutStream out;
         WriteBlocksToStream(out, header, objects, footer.rootIndices);
         std::string text = header.AsText(true);
-        for (const auto& block : objects) text += block->AsText(true);
+        for (const auto& block : objects)
+            text += block->AsText(true);
         text += footer.AsText(true);
         BlockRef<NiObject> root = FindRoot(objects);
         if (root) BlockRef<NiObject> copy = root->Clone(header.version, header.userVersion);

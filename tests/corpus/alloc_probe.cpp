@@ -131,11 +131,16 @@ int Subsystem(const std::string& className) {
 
 const char* FamilyName(int subsystem) {
     switch (subsystem) {
-    case 1: return "core";
-    case 2: return "scene, geometry and material";
-    case 3: return "animation";
-    case 5: return "particles";
-    case 6: return "collision";
+    case 1:
+        return "core";
+    case 2:
+        return "scene, geometry and material";
+    case 3:
+        return "animation";
+    case 5:
+        return "particles";
+    case 6:
+        return "collision";
     }
     return "other";
 }
@@ -143,7 +148,8 @@ const char* FamilyName(int subsystem) {
 void Probe(const std::string& file, const std::string& bytes, const Span& span, FileVersion v,
            size_t tail, std::map<std::string, Worst>& byClass) {
     Worst& worst = byClass[span.className];
-    const std::string block = bytes.substr(span.begin, span.end - span.begin) + std::string(tail, '\0');
+    const std::string block =
+        bytes.substr(span.begin, span.end - span.begin) + std::string(tail, '\0');
     for (size_t at = 0; at < span.end - span.begin; ++at) {
         for (size_t width : {1, 2, 4}) {
             if (at + width > span.end - span.begin) continue;
@@ -166,9 +172,9 @@ void Probe(const std::string& file, const std::string& bytes, const Span& span, 
                 const double factor = double(peak) / double(mutated.size());
                 if (factor > worst.factor) {
                     std::ostringstream os;
-                    os << file.substr(0, file.find('#')) << " v" << std::hex << v << std::dec << ", block offset " << at
-                       << " width " << width << " value " << value << ": " << peak << " bytes for "
-                       << mutated.size();
+                    os << file.substr(0, file.find('#')) << " v" << std::hex << v << std::dec
+                       << ", block offset " << at << " width " << width << " value " << value
+                       << ": " << peak << " bytes for " << mutated.size();
                     worst = {factor, os.str()};
                 }
             }
@@ -185,13 +191,18 @@ int main(int argc, char** argv) {
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--tail" && i + 1 < argc) tail = std::stoul(argv[++i]);
-        else if (arg == "--top" && i + 1 < argc) top = std::stoul(argv[++i]);
-        else if (arg == "--limit" && i + 1 < argc) limit = std::stod(argv[++i]);
-        else inputs.push_back(arg);
+        if (arg == "--tail" && i + 1 < argc)
+            tail = std::stoul(argv[++i]);
+        else if (arg == "--top" && i + 1 < argc)
+            top = std::stoul(argv[++i]);
+        else if (arg == "--limit" && i + 1 < argc)
+            limit = std::stod(argv[++i]);
+        else
+            inputs.push_back(arg);
     }
     std::vector<fs::path> files;
-    for (const auto& input : inputs) CorpusFiles::Add(files, input);
+    for (const auto& input : inputs)
+        CorpusFiles::Add(files, input);
     std::sort(files.begin(), files.end());
     // One block of each class and version: the smallest file that has it.
     std::map<std::pair<std::string, FileVersion>, std::pair<std::string, Span>> chosen;
@@ -221,10 +232,10 @@ int main(int argc, char** argv) {
     }
     // Every class the registry makes, written with its defaults at each
     // version whose layouts differ, stands in where no file has it.
-    const FileVersion versions[] = {V(4, 0, 0, 2),   V(4, 1, 0, 12),  V(4, 2, 0, 2),  V(4, 2, 1, 0),
-                                    V(4, 2, 2, 0),   V(10, 0, 1, 0),  V(10, 0, 1, 2), V(10, 0, 1, 3),
-                                    V(10, 1, 0, 0),  V(10, 1, 0, 106), V(10, 2, 0, 0), V(20, 0, 0, 4),
-                                    V(20, 0, 0, 5)};
+    const FileVersion versions[] = {
+        V(4, 0, 0, 2),  V(4, 1, 0, 12), V(4, 2, 0, 2),  V(4, 2, 1, 0),  V(4, 2, 2, 0),
+        V(10, 0, 1, 0), V(10, 0, 1, 2), V(10, 0, 1, 3), V(10, 1, 0, 0), V(10, 1, 0, 106),
+        V(10, 2, 0, 0), V(20, 0, 0, 4), V(20, 0, 0, 5)};
     for (const ObjectType* type : BlockRegistry::Instance().BuiltTypes()) {
         for (FileVersion v : versions) {
             auto key = std::make_pair(type->Name(), v);
@@ -252,16 +263,19 @@ int main(int argc, char** argv) {
         Worst& f = byFamily[Subsystem(name)];
         if (worst.factor > f.factor) f = {worst.factor, name + " in " + worst.where};
     }
-    std::printf("amplification per class family (peak bytes held while a block reads / bytes it reads from):\n");
+    std::printf("amplification per class family (peak bytes held while a block reads / bytes it "
+                "reads from):\n");
     for (const auto& [family, worst] : byFamily)
         std::printf("  %-30s %6.1fx  %s\n", FamilyName(family), worst.factor, worst.where.c_str());
     std::vector<std::pair<double, std::string>> ranked;
-    for (const auto& [name, worst] : byClass) ranked.push_back({worst.factor, name + "  " + worst.where});
+    for (const auto& [name, worst] : byClass)
+        ranked.push_back({worst.factor, name + "  " + worst.where});
     std::sort(ranked.rbegin(), ranked.rend());
     std::printf("largest per class:\n");
     for (size_t i = 0; i < ranked.size() && i < top; ++i)
         std::printf("  %6.1fx  %s\n", ranked[i].first, ranked[i].second.c_str());
-    std::printf("%zu classes probed in %zu (class, version) blocks\n", byClass.size(), chosen.size());
+    std::printf("%zu classes probed in %zu (class, version) blocks\n", byClass.size(),
+                chosen.size());
 
     // The block objects themselves: a file may name many blocks of a class
     // whose encoding is small (at the least its two-byte type index, or its
@@ -282,20 +296,24 @@ int main(int argc, char** argv) {
             } catch (const std::exception&) {
                 continue;
             }
-            const size_t prefix = v < V(5, 0, 0, 1) ? 4 + type->Name().size() : v <= V(10, 1, 0, 0) ? 6 : 2;
+            const size_t prefix = v < V(5, 0, 0, 1)     ? 4 + type->Name().size()
+                                  : v <= V(10, 1, 0, 0) ? 6
+                                                        : 2;
             const double factor = double(memory + 8) / double(out.str().size() + prefix);
             blockFactors[type->Name()] = std::max(blockFactors[type->Name()], factor);
             if (factor > blocks.factor) {
                 std::ostringstream os;
                 os << type->Name() << " v" << std::hex << v << std::dec << ": " << memory
-                   << " bytes of memory for " << out.str().size() << " bytes and a prefix of " << prefix;
+                   << " bytes of memory for " << out.str().size() << " bytes and a prefix of "
+                   << prefix;
                 blocks = {factor, os.str()};
             }
         }
     }
     std::printf("block objects: %.1fx at most (%s)\n", blocks.factor, blocks.where.c_str());
     std::vector<std::pair<double, std::string>> rankedBlocks;
-    for (const auto& [name, factor] : blockFactors) rankedBlocks.push_back({factor, name});
+    for (const auto& [name, factor] : blockFactors)
+        rankedBlocks.push_back({factor, name});
     std::sort(rankedBlocks.rbegin(), rankedBlocks.rend());
     for (size_t i = 0; i < rankedBlocks.size() && i < top; ++i)
         std::printf("  %6.1fx  %s\n", rankedBlocks[i].first, rankedBlocks[i].second.c_str());

@@ -19,7 +19,6 @@ using namespace SceneBaseTest;
 
 namespace {
 
-
 constexpr FileVersion kV = V(20, 0, 0, 5);
 
 BlockRef<NiNode> Node(const std::string& name) {
