@@ -33,6 +33,9 @@
 //   whenListed(cond, body)        value gate that the listing walks through,
 //                                 one level deeper
 //   indent(body)                  one level deeper in the listing only
+//   record(r)                     a record's fields where it stands; for a
+//                                 Boxed<R>, the record is made by reading
+//                                 and left out when a file never gave it
 #pragma once
 
 #include "core/Enums.h"
@@ -45,6 +48,7 @@
 #include <limits>
 #include <set>
 #include <list>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -158,6 +162,36 @@ template <> struct BulkCopyable<ColorRGBA> : std::bool_constant<sizeof(ColorRGBA
 template <> struct BulkCopyable<Triangle> : std::bool_constant<sizeof(Triangle) == 6> {};
 template <> struct BulkCopyable<Quaternion> : std::bool_constant<sizeof(Quaternion) == 16> {};
 
+// A record held on the heap, made only when a file or a setter gives it:
+// for a record that most entries of a long list leave out, so that an entry
+// without it costs a pointer, not the whole record.
+template <class R> class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<R>(*o.p_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<R>(*o.p_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    Boxed& operator=(const R& r) {
+        p_ = std::make_unique<R>(r);
+        return *this;
+    }
+    explicit operator bool() const { return p_ != nullptr; }
+    R* Get() const { return p_.get(); }
+    R& Emplace() {
+        if (!p_) p_ = std::make_unique<R>();
+        return *p_;
+    }
+    // A copy of the record, or a default one when there is none.
+    R Value() const { return p_ ? *p_ : R(); }
+
+private:
+    std::unique_ptr<R> p_;
+};
+
 // A record is a plain struct that lists its own fields.
 struct RecordProbe;
 template <class T>
@@ -166,13 +200,13 @@ concept IsRecord = requires(T& t, RecordProbe& a) { t.Fields(a); };
 template <class T>
 concept IsWeakLink = std::is_pointer_v<T> && std::is_base_of_v<NiObject, std::remove_pointer_t<T>>;
 
-// Smallest encoded size of one element, for checking counts against the
-// bytes left; records and nested arrays count as one byte.
+// Smallest encoded size of one value, link or fixed array of them; records
+// and nested arrays have theirs from MinElementSize below.
 template <class T> constexpr size_t MinEncodedSize() {
     if constexpr (HasCodec<T>) return Codec<T>::minSize;
     else if constexpr (IsBlockRef<T>::value || IsWeakLink<T>) return 4;
     else if constexpr (IsFixedArray<T>::value) return T::size() * MinEncodedSize<std::remove_cvref_t<decltype(std::declval<T&>()[0])>>();
-    else return 1;
+    else return 0;
 }
 
 inline const char* const kTruncated = "<Data Truncated. Use verbose mode to see complete listing.>";
@@ -192,6 +226,8 @@ struct UserIs { UserVersion u; bool operator()(FileVersion, UserVersion x) const
 // ---------------------------------------------------------------------------
 // Shared gate behaviour. Derived archives say whether they test versions and
 // values.
+
+class ReadArchive;
 
 template <class Derived> class ArchiveBase {
 public:
@@ -233,10 +269,84 @@ public:
     void record(R& r) {
         r.Fields(Self());
     }
+    // A boxed record is made by reading; the other archives that honour the
+    // gates around it see a default record when there is none, and those
+    // that walk every gate pass it by.
+    template <class R> void record(Boxed<R>& box) {
+        if (box) {
+            record(*box.Get());
+        } else if constexpr (std::is_same_v<Derived, ReadArchive>) {
+            record(box.Emplace());
+        } else if constexpr (Derived::TestsValues()) {
+            R absent{};
+            record(absent);
+        }
+    }
 
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }
 };
+
+// ---------------------------------------------------------------------------
+// The fewest bytes a record takes at one version: the sum of the fields
+// every such record holds there. Fields under a value gate, arrays sized by
+// a count (their count is counted) and key lists may all take nothing.
+
+class MinSizeArchive : public ArchiveBase<MinSizeArchive> {
+public:
+    MinSizeArchive(FileVersion v, UserVersion u) : version(v), user(u) {}
+    static constexpr bool TestsVersions() { return true; }
+    static constexpr bool TestsValues() { return true; }
+    FileVersion version;
+    UserVersion user;
+    uint64_t size = 0;
+
+    template <class F> void when(bool, F&&) {}
+    template <class F> void whenListed(bool, F&&) {}
+
+    template <class T> void field(const char*, T& v) { Element(v); }
+    template <class T> void link(const char*, T&) { size += 4; }
+    template <class X, class Y> void either(const char*, BlockRef<X>&, BlockRef<Y>&, bool) {
+        size += 4;
+    }
+    template <class N, class C> void count(const char*, N&, C&) { size += Codec<N>::minSize; }
+    template <class C> void array(const char*, C& c) {
+        if constexpr (IsFixedArray<C>::value) Element(c);
+    }
+    template <class C, class N> void array(const char*, C&, const N&) {}
+    template <class R, class L> void jagged(const char*, R&, const L&) {}
+    template <class T, class N> void grid(const char*, T&, const N&, size_t) {}
+    template <class K, class... Rest> void keys(const char*, K&, Rest&&...) {}
+
+private:
+    template <class T> void Element(T& v) {
+        if constexpr (IsRecord<T>) {
+            v.Fields(*this);
+        } else if constexpr (IsAnimKey<T>::value) {
+            size += MinKeySize<decltype(T::data)>();
+        } else if constexpr (IsFixedArray<T>::value) {
+            for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
+        } else {
+            size += MinEncodedSize<T>();
+        }
+    }
+};
+
+// The fewest bytes one element of a container takes at this version. A
+// nested list takes at least nothing here: its own count is checked when
+// it is sized.
+template <class E> uint64_t MinElementSize(FileVersion v, UserVersion u) {
+    if constexpr (IsAnimKey<E>::value) {
+        return MinKeySize<decltype(E::data)>();
+    } else if constexpr (IsRecord<E>) {
+        MinSizeArchive probe(v, u);
+        E record{};
+        record.Fields(probe);
+        return probe.size;
+    } else {
+        return MinEncodedSize<E>();
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Reading.
@@ -270,16 +380,23 @@ public:
         Size(label, c, n);
         array(label, c);
     }
+    // Every row is checked together: rows that each fit the bytes left may
+    // not fit them all at once.
     template <class R, class L>
     void jagged(const char* label, std::vector<std::vector<R>>& rows, const std::vector<L>& lengths) {
+        uint64_t total = 0;
+        for (const L& n : lengths) total += static_cast<uint64_t>(n);
+        in.CheckCount(total, MinElementSize<R>(version, user), label);
         rows.resize(lengths.size());
-        for (size_t i = 0; i < rows.size(); ++i) Size(label, rows[i], lengths[i]);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].resize(static_cast<size_t>(lengths[i]));
         for (auto& row : rows) array(label, row);
     }
     template <class T, class N>
     void grid(const char* label, std::vector<std::vector<T>>& rows, const N& outer, size_t inner) {
-        Size(label, rows, outer);
-        for (auto& row : rows) Size(label, row, inner);
+        in.CheckElements(static_cast<uint64_t>(outer), inner * MinElementSize<T>(version, user),
+                         sizeof(std::vector<T>) + inner * sizeof(T), label);
+        rows.resize(static_cast<size_t>(outer));
+        for (auto& row : rows) row.resize(inner);
         for (auto& row : rows) array(label, row);
     }
     template <class T> void keys(const char* label, std::vector<AnimKey<T>>& k, KeyType type) {
@@ -301,10 +418,7 @@ private:
     template <class C, class N> void Size(const char* label, C& c, const N& n) {
         using E = typename C::value_type;
         const uint64_t count = static_cast<uint64_t>(n);
-        if constexpr (IsAnimKey<E>::value)
-            in.CheckCount(count, MinKeySize<decltype(E::data)>(), label);
-        else
-            in.CheckCount(count, MinEncodedSize<E>(), label);
+        in.CheckElements(count, MinElementSize<E>(version, user), sizeof(E), label);
         c.resize(static_cast<size_t>(count));
     }
     template <class T> void Element(T& v) {
@@ -716,25 +830,58 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Weak links: after a read, every weak link of a block that stays alive is
-// emptied when its target is not among the blocks that stay alive.
+// Links that do not count (weak links, back-pointers, owning links held
+// uncounted), visited in one of three ways:
+//   outside a live set: after a read, a block that stays alive empties every
+//     weak link whose target is not among the blocks that stay alive;
+//   forgetting a target: a block whose tied target dies empties every weak
+//     link and every uncounted owning link naming it;
+//   uncounting a target: a block whose owning links close a cycle holds
+//     every counted link naming that target without counting it.
 
 class WeakArchive : public LinkWalker<WeakArchive> {
 public:
-    explicit WeakArchive(const std::set<const NiObject*>& live) : live(live) {}
+    enum class Mode { OutsideLive, Forget, Uncount };
+    explicit WeakArchive(const std::set<const NiObject*>& live)
+        : mode(Mode::OutsideLive), live(&live) {}
+    WeakArchive(Mode mode, const NiObject& target) : mode(mode), target(&target) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return false; }
     FileVersion version = 0;
     UserVersion user = 0;
 
+    // Whether a plain pointer to this block stays.
+    bool Keeps(const NiObject* p) const {
+        switch (mode) {
+        case Mode::OutsideLive: return live->count(p) != 0;
+        case Mode::Forget: return p != target;
+        case Mode::Uncount: return true;
+        }
+        return true;
+    }
+    bool Forgets(const NiObject* p) const { return mode == Mode::Forget && p == target; }
+    bool CleansAfterRead() const { return mode == Mode::OutsideLive; }
+
     // Also for back-pointers that are not fields of the file.
     template <class T> void pointer(T*& p) {
-        if (p && !live.count(static_cast<const NiObject*>(p))) p = nullptr;
+        if (p && !Keeps(static_cast<const NiObject*>(p))) p = nullptr;
     }
     template <class T> void Link(T*& weak) { pointer(weak); }
-    template <class T> void Link(BlockRef<T>&) {}
+    template <class T> void Link(BlockRef<T>& ref) {
+        const NiObject* p = static_cast<const NiObject*>(ref.Get());
+        if (!p) return;
+        if (mode == Mode::Uncount) {
+            if (p == target) ref.Uncount();
+        } else if (!ref.Counted() && !Keeps(p)) {
+            ref.Forget();
+        }
+    }
 
-    const std::set<const NiObject*>& live;
+    const Mode mode;
+
+private:
+    const std::set<const NiObject*>* live = nullptr;
+    const NiObject* target = nullptr;
 };
 
 // A write at a version whose layout lacks a list (`stored` says which do

@@ -73,8 +73,9 @@ struct BlockAccess {
         C& self = static_cast<C&>(block);
         // Through the parent's own visitor, which its source file always emits.
         if constexpr (!std::is_same_v<typename C::Parent, NiObject>) C::Parent::VisitWeakLinks(block, a);
-        self.Fields(a);
+        // The hook first: it may need to see a pointer before the field walk empties it.
         if constexpr (OwnVisitWeak<C>) self.VisitWeak(a);
+        self.Fields(a);
     }
     template <class C> static std::list<BlockRef<NiObject>> Owned(C& self) {
         std::list<BlockRef<NiObject>> links = self.C::Parent::OwnedLinks();

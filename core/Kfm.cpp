@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -141,6 +142,19 @@ void KfmAction::Read(std::istream& in, uint32_t version) {
 }
 
 uint32_t KfmFile::ReadStream(std::istream& in) {
+    // Every count is checked against the bytes left, but a stream that cannot
+    // tell its size grows its lists as it reads; running out of memory is
+    // still the reader's run-time error.
+    try {
+        return ReadRecord(in);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Out of memory while reading the KFM file.");
+    } catch (const std::length_error&) {
+        throw std::runtime_error("A list of the KFM file would exceed the largest size memory can hold.");
+    }
+}
+
+uint32_t KfmFile::ReadRecord(std::istream& in) {
     const std::string line = ReadHeaderLine(in);
     if (!line.starts_with(kHeaderPrefix)) return version = kNotKfm;
     // Some tools end the 2.0.0.0b line with a carriage return before its

@@ -70,6 +70,9 @@ struct KfmFile {
     // Reads the record from the stream's current position; stops after the
     // first line when it is not a header of a known version. Returns `version`.
     uint32_t ReadStream(std::istream& in);
+
+private:
+    uint32_t ReadRecord(std::istream& in);
 };
 
 } // namespace Vornik

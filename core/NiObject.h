@@ -9,8 +9,10 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <new>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Vornik {
@@ -68,7 +70,7 @@ public:
     NiObject() = default;
     NiObject(const NiObject&) = delete;
     NiObject& operator=(const NiObject&) = delete;
-    virtual ~NiObject() = default;
+    virtual ~NiObject();
 
     virtual const ObjectType& TypeObject() const { return TYPE; }
     virtual void Read(InStream& in, LinkStack& links, FileVersion version, UserVersion user);
@@ -87,7 +89,7 @@ public:
     }
     void IncRefCount() { ++refCount; }
     void DecRefCount() {
-        if (--refCount == 0) delete this;
+        if (--refCount == 0) Destroy();
     }
     int32_t RefCount() const { return refCount; }
 
@@ -95,63 +97,97 @@ public:
     // the given version; every link of the copy is empty.
     BlockRef<NiObject> Clone(FileVersion version, UserVersion user);
 
+    // This block keeps a pointer to `target` that does not count (a weak
+    // link it must follow, or an owning link held uncounted): when the
+    // target dies first, this block is told to forget it, before the
+    // target's destructor runs. Holding the same target twice is one tie.
+    void Watch(NiObject* target);
+
 private:
+    struct Ties;
+    void Destroy();
+    void ReleaseTies();
+
     int32_t refCount = 0;
+    Ties* ties = nullptr;
 };
 
+// The low bit of the stored address marks a link held without counting: an
+// owning link of a file that names a block which already owns its holder,
+// so that counting it would make a cycle that is never freed. Copies of it
+// count as usual; moves keep the mark, so the holder's containers may move
+// their elements.
 template <class T> class BlockRef {
 public:
     BlockRef() = default;
-    BlockRef(T* block) : ptr_(block) {
-        if (ptr_) ptr_->IncRefCount();
+    BlockRef(T* block) : bits_(reinterpret_cast<uintptr_t>(block)) {
+        if (block) block->IncRefCount();
     }
-    BlockRef(const BlockRef& other) : BlockRef(other.ptr_) {}
+    BlockRef(const BlockRef& other) : BlockRef(other.Get()) {}
     template <class U>
         requires std::is_convertible_v<U*, T*>
     BlockRef(const BlockRef<U>& other) : BlockRef(other.Get()) {}
-    BlockRef(BlockRef&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }
-    ~BlockRef() {
-        if (ptr_) ptr_->DecRefCount();
-    }
+    BlockRef(BlockRef&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
+    ~BlockRef() { Drop(bits_); }
 
     // Takes the new block before releasing the old one, so a block that only
     // the old one owns survives being assigned here.
     BlockRef& operator=(T* block) {
-        if (block == ptr_) return *this;
+        if (block == Get()) return *this;
         if (block) block->IncRefCount();
-        T* old = ptr_;
-        ptr_ = block;
-        if (old) old->DecRefCount();
+        const uintptr_t old = bits_;
+        bits_ = reinterpret_cast<uintptr_t>(block);
+        Drop(old);
         return *this;
     }
-    BlockRef& operator=(const BlockRef& other) { return *this = other.ptr_; }
+    BlockRef& operator=(const BlockRef& other) { return *this = other.Get(); }
     BlockRef& operator=(BlockRef&& other) noexcept {
         if (this != &other) {
-            T* old = ptr_;
-            ptr_ = other.ptr_;
-            other.ptr_ = nullptr;
-            if (old) old->DecRefCount();
+            const uintptr_t old = bits_;
+            bits_ = other.bits_;
+            other.bits_ = 0;
+            Drop(old);
         }
         return *this;
     }
 
-    T* Get() const { return ptr_; }
-    T* operator->() const { return ptr_; }
-    T& operator*() const { return *ptr_; }
-    explicit operator bool() const { return ptr_ != nullptr; }
-    bool operator==(const T* p) const { return ptr_ == p; }
-    bool operator!=(const T* p) const { return ptr_ != p; }
+    T* Get() const { return reinterpret_cast<T*>(bits_ & ~kUncounted); }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool operator==(const T* p) const { return Get() == p; }
+    bool operator!=(const T* p) const { return Get() != p; }
     template <class U> bool operator==(const BlockRef<U>& o) const {
-        return static_cast<const void*>(ptr_) == static_cast<const void*>(o.Get());
+        return static_cast<const void*>(Get()) == static_cast<const void*>(o.Get());
     }
     // Empty first, then by address.
     bool operator<(const BlockRef& o) const {
-        return std::less<const void*>()(static_cast<const void*>(ptr_),
-                                        static_cast<const void*>(o.ptr_));
+        return std::less<const void*>()(static_cast<const void*>(Get()),
+                                        static_cast<const void*>(o.Get()));
+    }
+
+    // False for a link held without counting.
+    bool Counted() const { return (bits_ & kUncounted) == 0; }
+    // Keeps the block but gives its count back. Whoever holds this link
+    // must Watch the block, so that the link is emptied when the block dies.
+    void Uncount() {
+        if (!Get() || !Counted()) return;
+        T* block = Get();
+        bits_ |= kUncounted;
+        block->DecRefCount();
+    }
+    // Empties a link held without counting; a counted one is left alone.
+    void Forget() {
+        if (!Counted()) bits_ = 0;
     }
 
 private:
-    T* ptr_ = nullptr;
+    static constexpr uintptr_t kUncounted = 1;
+    static void Drop(uintptr_t bits) {
+        if ((bits & kUncounted) == 0)
+            if (T* block = std::launder(reinterpret_cast<T*>(bits))) block->DecRefCount();
+    }
+    uintptr_t bits_ = 0;
 };
 
 template <class T> BlockRef<T> CastBlock(NiObject* block) {

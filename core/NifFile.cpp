@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace Vornik {
 
@@ -223,7 +224,54 @@ namespace {
 
 } // namespace
 
-ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter* footerOut) {
+namespace {
+BlockRef<NiObject> TopOf(NiObject* block);
+} // namespace
+
+void BreakOwnershipCycles(const ObjectList& objects, const std::vector<NiObject*>& first) {
+    // A depth-first walk over the owning links, from the `first` blocks and
+    // then from every block in file order: an owning link to a block still on
+    // the walk's path names a block that owns its holder, and is held uncounted.
+    std::unordered_map<const NiObject*, uint8_t> state; // 1 on the path, 2 done
+    struct Frame {
+        NiObject* block;
+        std::vector<NiObject*> targets;
+        size_t next = 0;
+    };
+    auto targetsOf = [](NiObject* block) {
+        std::vector<NiObject*> targets;
+        for (const auto& ref : block->OwnedLinks()) targets.push_back(ref.Get());
+        return targets;
+    };
+    std::vector<Frame> path;
+    auto walk = [&](NiObject* start) {
+        if (!start || state.count(start)) return;
+        state[start] = 1;
+        path.push_back({start, targetsOf(start)});
+        while (!path.empty()) {
+            Frame& top = path.back();
+            if (top.next == top.targets.size()) {
+                state[top.block] = 2;
+                path.pop_back();
+                continue;
+            }
+            NiObject* target = top.targets[top.next++];
+            auto it = state.find(target);
+            if (it == state.end()) {
+                state[target] = 1;
+                path.push_back({target, targetsOf(target)});
+            } else if (it->second == 1) {
+                BlockRegistry::Instance().UncountLinks(*top.block, *target);
+            }
+        }
+    };
+    for (NiObject* block : first) walk(block);
+    for (const auto& block : objects) walk(block.Get());
+}
+
+namespace {
+
+ObjectList ReadBlocks(InStream& in, FileHeader* headerOut, FileFooter* footerOut) {
     FileHeader header;
     header.Read(in);
     const FileVersion v = header.version;
@@ -267,10 +315,24 @@ ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter*
     footer.Read(in, links, v, uv);
     if (!in.AtEnd())
         throw std::runtime_error("End of file not reached.  This NIF may be corrupt or improperly supported.");
-    for (auto& block : objects) block->ResolveLinks(objects, links, v, uv);
+    try {
+        for (auto& block : objects) block->ResolveLinks(objects, links, v, uv);
+    } catch (...) {
+        // The links bound so far may close cycles too; the blocks are then
+        // released with them.
+        BreakOwnershipCycles(objects, {});
+        throw;
+    }
+    // The trees a reader hands out keep their own links counted: the walk
+    // starts at the root and at the tops of the footer's roots.
+    std::vector<NiObject*> tops{FindRoot(objects).Get()};
+    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
+    for (uint32_t index : footer.rootIndices)
+        if (index < objects.size() && scene.avObject && objects[index]->DerivesFrom(*scene.avObject))
+            tops.push_back(TopOf(objects[index].Get()).Get());
+    BreakOwnershipCycles(objects, tops);
     if (headerOut) *headerOut = std::move(header);
     if (footerOut) {
-        const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
         for (uint32_t index : footer.rootIndices) {
             BlockRef<NiObject> r;
             if (index < objects.size() && scene.avObject && objects[index]->DerivesFrom(*scene.avObject))
@@ -280,6 +342,20 @@ ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter*
         *footerOut = std::move(footer);
     }
     return objects;
+}
+
+} // namespace
+
+ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter* footerOut) {
+    try {
+        return ReadBlocks(in, headerOut, footerOut);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Out of memory while reading the file at offset " +
+                                 std::to_string(in.Tell()) + ".");
+    } catch (const std::length_error&) {
+        throw std::runtime_error("A container of the file at offset " + std::to_string(in.Tell()) +
+                                 " would exceed the largest size memory can hold.");
+    }
 }
 
 BlockRef<NiObject> FindRoot(const ObjectList& objects) {

@@ -70,6 +70,12 @@ uint32_t CheckFileVersion(const std::string& fileName);
 bool IsSupportedVersion(FileVersion version);
 uint32_t ParseVersion(std::string text);
 
+// Holds uncounted every owning link that names a block which already owns
+// its holder, walking from the `first` blocks and then from every block in
+// list order, so that the counted links form no cycle and releasing the
+// list frees every block. Reading a file does this before it returns.
+void BreakOwnershipCycles(const ObjectList& objects, const std::vector<NiObject*>& first);
+
 // Every block an owning link reaches from the root, the root included.
 std::vector<NiObject*> ReachableBlocks(NiObject* root);
 

@@ -40,12 +40,26 @@ const SceneGraphHooks& BlockRegistry::SceneGraph() {
     return entries_.scene_;
 }
 
-void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live) {
+void BlockRegistry::Visit(NiObject& block, WeakArchive& a) {
     Fill();
     auto it = entries_.weak_.find(&block.TypeObject());
-    if (it == entries_.weak_.end()) return;
+    if (it != entries_.weak_.end()) it->second(block, a);
+}
+
+void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live) {
     WeakArchive a(live);
-    it->second(block, a);
+    Visit(block, a);
+}
+
+void BlockRegistry::ForgetTarget(NiObject& holder, const NiObject& target) {
+    WeakArchive a(WeakArchive::Mode::Forget, target);
+    Visit(holder, a);
+}
+
+void BlockRegistry::UncountLinks(NiObject& holder, NiObject& target) {
+    holder.Watch(&target);
+    WeakArchive a(WeakArchive::Mode::Uncount, target);
+    Visit(holder, a);
 }
 
 BlockRef<NiObject> CreateBlock(const std::string& name) { return BlockRegistry::Instance().Create(name); }

@@ -55,9 +55,16 @@ public:
     const SceneGraphHooks& SceneGraph();
     // Empties the weak links of a block that point outside `live`.
     void ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live);
+    // Empties every weak link and uncounted owning link of `holder` that
+    // names `target`, which is dying.
+    void ForgetTarget(NiObject& holder, const NiObject& target);
+    // Holds every owning link of `holder` that names `target` without
+    // counting it, and ties the two.
+    void UncountLinks(NiObject& holder, NiObject& target);
 
 private:
     void Fill();
+    void Visit(NiObject& block, WeakArchive& a);
     bool filled_ = false;
     BlockRegistrar entries_;
 };

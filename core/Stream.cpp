@@ -1,5 +1,6 @@
 #include "core/Stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
@@ -45,6 +46,23 @@ void InStream::CheckCount(uint64_t count, size_t minElementSize, const char* wha
                                  (what ? std::string(" for \"") + what + "\"" : std::string()) +
                                  " at offset " + std::to_string(pos_) + ": only " +
                                  std::to_string(Remaining()) + " bytes are left.");
+}
+
+void InStream::CheckElements(uint64_t count, uint64_t minElementSize, uint64_t memoryEach,
+                             const char* what) {
+    if (minElementSize > 0) {
+        CheckCount(count, static_cast<size_t>(minElementSize), what);
+        return;
+    }
+    const uint64_t budget = kEmptyAllowance + 4 * uint64_t(data_.size());
+    const uint64_t spent = emptyMemory_;
+    if (count > (budget - spent) / std::max<uint64_t>(memoryEach, 1))
+        throw std::runtime_error(std::string("Invalid count ") + std::to_string(count) +
+                                 (what ? std::string(" for \"") + what + "\"" : std::string()) +
+                                 " at offset " + std::to_string(pos_) +
+                                 ": its entries take no bytes of the file, and a file of " +
+                                 std::to_string(data_.size()) + " bytes cannot hold that many.");
+    emptyMemory_ += count * memoryEach;
 }
 
 std::string VersionText(FileVersion v) {

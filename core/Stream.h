@@ -49,11 +49,19 @@ public:
 
     // Refuses a count whose elements could not fit in the bytes left.
     void CheckCount(uint64_t count, size_t minElementSize, const char* what = nullptr) const;
+    // The same for elements that take `memoryEach` bytes of memory once
+    // read. Elements that may take no bytes in the file are bounded by
+    // nothing the file holds: all of them together, over the whole stream,
+    // may take kEmptyAllowance bytes plus four per byte of the stream.
+    void CheckElements(uint64_t count, uint64_t minElementSize, uint64_t memoryEach,
+                       const char* what = nullptr);
+    static constexpr uint64_t kEmptyAllowance = 64 * 1024;
 
 private:
     [[noreturn]] void ShortRead(size_t n) const;
     std::string data_;
     size_t pos_ = 0;
+    uint64_t emptyMemory_ = 0;
 };
 
 class OutStream {

@@ -43,14 +43,13 @@ uint64_t MinMorphSize(FileVersion v, uint32_t numVertices) {
 }
 
 // The morph list is sized only once the vertex count is known, so that the
-// morphs a file announces are checked against what they would take.
+// morphs a file announces are checked against what they would take; morphs
+// that take no bytes at all are bounded as every such entry is.
 template <class A>
 void SizeMorphs(A& a, std::vector<Morph>& morphs, uint32_t numMorphs, uint32_t numVertices) {
     if constexpr (std::is_same_v<A, ReadArchive>) {
-        const uint64_t least = MinMorphSize(a.version, numVertices);
-        const size_t element = static_cast<size_t>(
-            std::min<uint64_t>(std::max<uint64_t>(least, 1), uint64_t(a.in.Remaining()) + 1));
-        a.in.CheckCount(numMorphs, element, "Morphs");
+        a.in.CheckElements(numMorphs, MinMorphSize(a.version, numVertices), sizeof(Morph),
+                           "Morphs");
         morphs.clear();
         morphs.resize(numMorphs);
     } else {

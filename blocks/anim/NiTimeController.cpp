@@ -22,7 +22,7 @@ VORNIK_BLOCK_IMPL(NiTimeController)
 // Long chains are released in a loop, not one nested destructor per entry.
 NiTimeController::~NiTimeController() {
     BlockRef<NiTimeController> rest = std::move(nextController);
-    while (rest && rest->RefCount() == 1) {
+    while (rest && rest.Counted() && rest->RefCount() == 1) {
         BlockRef<NiTimeController> after = std::move(rest->nextController);
         rest = std::move(after);
     }

@@ -97,7 +97,7 @@ AParticleModifier::AParticleModifier() = default;
 // not one nested destructor per modifier.
 AParticleModifier::~AParticleModifier() {
     BlockRef<AParticleModifier> rest = std::move(nextModifier);
-    while (rest && rest->RefCount() == 1) {
+    while (rest && rest.Counted() && rest->RefCount() == 1) {
         BlockRef<AParticleModifier> after = std::move(rest->nextModifier);
         rest = std::move(after);
     }

@@ -22,11 +22,13 @@ void Drain(std::deque<BlockRef<NiObject>>& queue);
 inline constexpr int kInlineDepth = 256;
 } // namespace release_detail
 
+// A link held without counting is never followed here: it names a block
+// this release does not own.
 template <class T> void ReleaseBounded(std::vector<BlockRef<T>>& refs) {
     release_detail::State& s = release_detail::Current();
     if (s.depth >= release_detail::kInlineDepth && s.deferred) {
         for (auto& r : refs)
-            if (r) s.deferred->push_back(AsBlock<NiObject>(r));
+            if (r && r.Counted()) s.deferred->push_back(AsBlock<NiObject>(r));
         refs.clear();
         return;
     }

@@ -18,7 +18,7 @@ VORNIK_BLOCK_IMPL(NiExtraData)
 // from its own destructor would nest one call per entry.
 NiExtraData::~NiExtraData() {
     BlockRef<NiExtraData> rest = std::move(next);
-    while (rest && rest->RefCount() == 1) {
+    while (rest && rest.Counted() && rest->RefCount() == 1) {
         BlockRef<NiExtraData> after = std::move(rest->next);
         rest = std::move(after);
     }

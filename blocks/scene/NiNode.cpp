@@ -48,10 +48,16 @@ void NiNode::PostResolve(const ObjectList&, FileVersion, UserVersion) {
 }
 
 void NiNode::VisitWeak(WeakArchive& a) {
+    if (!a.CleansAfterRead()) {
+        // A registered skin that dies leaves the list quietly: its own
+        // destructor resets the marks of its bones.
+        std::erase_if(skins, [&](NiSkinInstance* skin) { return a.Forgets(skin); });
+        return;
+    }
     std::vector<NiSkinInstance*> kept;
     for (NiSkinInstance* skin : skins) {
         if (!skin) continue;
-        if (a.live.count(skin))
+        if (a.Keeps(skin))
             kept.push_back(skin);
         else if (skin->GetSkeletonRootPointer() == this)
             skin->DetachFromSkeleton();
@@ -60,19 +66,15 @@ void NiNode::VisitWeak(WeakArchive& a) {
 }
 
 NiNode::~NiNode() {
-    // Skins first: once the children go, a skin instance leaving this root
-    // would otherwise look at bones already freed.
-    std::vector<NiSkinInstance*> registered;
-    registered.swap(skins);
-    // A skin whose root has since been cleared (by the cleanup after a read,
-    // when this node did not outlive it) keeps its bones and data.
-    for (NiSkinInstance* skin : registered)
-        if (skin && skin->GetSkeletonRootPointer() == this) skin->DetachFromSkeleton();
-    // An effect may outlive this node; it must not keep pointing at it.
+    // The skins tied to this node (as root or as bone) were told before this
+    // destructor ran, while every bone still lived.
+    skins.clear();
+    // An effect or a child may outlive this node; it must not keep pointing
+    // at it. A child whose parent is another node keeps that parent.
     for (auto& effect : effects)
         if (effect && effect->GetParentPointer() == this) effect->SetParent(nullptr);
     for (auto& child : children)
-        if (child) child->SetParent(nullptr);
+        if (child && child->GetParentPointer() == this) child->SetParent(nullptr);
     ReleaseBounded(children);
     ReleaseBounded(effects);
 }
@@ -98,12 +100,12 @@ void NiNode::RemoveChild(const BlockRef<NiAVObject>& child) {
                                  "Detatch the skin first.");
     children.erase(std::remove(children.begin(), children.end(), gone), children.end());
     emptyChildSlots.clear();
-    gone->SetParent(nullptr);
+    if (gone->GetParentPointer() == this) gone->SetParent(nullptr);
 }
 
 void NiNode::ClearChildren() {
     for (auto& child : children)
-        if (child) child->SetParent(nullptr);
+        if (child && child->GetParentPointer() == this) child->SetParent(nullptr);
     children.clear();
     emptyChildSlots.clear();
 }
@@ -128,7 +130,11 @@ void NiNode::ClearEffects() {
 }
 
 void NiNode::AddSkin(NiSkinInstance* skin) {
-    if (skin) skins.push_back(skin);
+    if (!skin) return;
+    skins.push_back(skin);
+    // Whichever of the two dies first, the other is told.
+    skin->Watch(this);
+    Watch(skin);
 }
 
 void NiNode::RemoveSkin(NiSkinInstance* skin) {

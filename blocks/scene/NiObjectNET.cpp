@@ -156,7 +156,7 @@ void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
         for (NiObjectNET* owner : owners)
             if (owner->extraData) moves.emplace_back(owner, ChainFrom(owner->extraData.Get()));
         for (auto& [owner, chain] : moves) {
-            undo.push_back([owner, head = owner->extraData, list = owner->extraDataList] {
+            undo.push_back([owner = owner, head = owner->extraData, list = owner->extraDataList] {
                 owner->extraData = head;
                 owner->extraDataList = list;
             });
@@ -225,11 +225,11 @@ void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
     }
     for (auto& [entry, next] : successor) {
         if (entry->GetNextExtraData().Get() == next) continue;
-        undo.push_back([entry, old = entry->GetNextExtraData()] { entry->SetNextExtraData(old); });
+        undo.push_back([entry = entry, old = entry->GetNextExtraData()] { entry->SetNextExtraData(old); });
         entry->SetNextExtraData(BlockRef<NiExtraData>(next));
     }
     for (auto& [owner, order] : moves) {
-        undo.push_back([owner, head = owner->extraData, list = owner->extraDataList] {
+        undo.push_back([owner = owner, head = owner->extraData, list = owner->extraDataList] {
             owner->extraData = head;
             owner->extraDataList = list;
         });

@@ -17,7 +17,27 @@ template <class A> void NiSkinInstance::Fields(A& a) {
 }
 
 
-VORNIK_BLOCK_IMPL(NiSkinInstance)
+VORNIK_BLOCK_TYPE(NiSkinInstance)
+VORNIK_BLOCK_READ(NiSkinInstance)
+VORNIK_BLOCK_WRITE(NiSkinInstance)
+VORNIK_BLOCK_ASTEXT(NiSkinInstance)
+VORNIK_BLOCK_OWNED(NiSkinInstance)
+
+// The root and the bones are kept only once every link of the instance has
+// been cast: an instance left holding a root it never registered with would
+// touch that root after it is freed.
+void NiSkinInstance::ResolveLinks(const ObjectList& objects, LinkStack& links, FileVersion version,
+                                  UserVersion user) {
+    NiNode* const oldRoot = skeletonRoot;
+    std::vector<NiNode*> oldBones = bones;
+    try {
+        BlockAccess::Resolve(*this, objects, links, version, user);
+    } catch (...) {
+        skeletonRoot = oldRoot;
+        bones = std::move(oldBones);
+        throw;
+    }
+}
 
 NiSkinInstance::NiSkinInstance() = default;
 
@@ -39,12 +59,16 @@ NiSkinInstance::NiSkinInstance(const BlockRef<NiNode>& root,
                 "All bones must be lower than the skeleton root in the scene graph.");
     for (const auto& bone : boneList)
         bones.push_back(bone.Get());
-    for (NiNode* bone : bones)
+    for (NiNode* bone : bones) {
         bone->SetSkinInfluence(true);
+        Watch(bone);
+    }
     skeletonRoot = root.Get();
     if (skeletonRoot) skeletonRoot->AddSkin(this);
 }
 
+// The root and the bones still live here: each that died first was
+// forgotten before it was freed.
 NiSkinInstance::~NiSkinInstance() {
     if (skeletonRoot) skeletonRoot->RemoveSkin(this);
     skeletonRoot = nullptr;
@@ -52,7 +76,13 @@ NiSkinInstance::~NiSkinInstance() {
 }
 
 void NiSkinInstance::PostResolve(const ObjectList&, FileVersion, UserVersion) {
+    for (NiNode* bone : bones)
+        Watch(bone);
     if (skeletonRoot) skeletonRoot->AddSkin(this);
+}
+
+void NiSkinInstance::VisitWeak(WeakArchive& a) {
+    if (a.Forgets(skeletonRoot)) DetachFromSkeleton();
 }
 
 std::vector<BlockRef<NiNode>> NiSkinInstance::GetBones() const {

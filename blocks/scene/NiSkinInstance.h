@@ -1,7 +1,8 @@
 // Binds a mesh to a skeleton: the skeleton root and the bone nodes (both
 // owned by the scene graph, held here as plain pointers), the skin data with
 // the bind pose and weights, and an optional partition. The instance
-// registers with its root, which detaches it when the root goes first.
+// registers with its root, which detaches it when the root goes first, and
+// is tied to every bone, which leaves the bone list when it goes first.
 #pragma once
 
 #include "blocks/scene/NiSkinData.h"
@@ -29,6 +30,8 @@ public:
 
     // Registers with the skeleton root each time the links are resolved.
     void PostResolve(const ObjectList& objects, FileVersion version, UserVersion user);
+    // A dying root detaches the instance; a dying bone leaves an empty entry.
+    void VisitWeak(WeakArchive& a);
 
     // Empty bone entries stay empty.
     std::vector<BlockRef<NiNode>> GetBones() const;

@@ -55,7 +55,7 @@ bool NiTexturingProperty::HasTexture(int slot) const {
 
 TextureBinding NiTexturingProperty::GetTexture(int slot) const {
     if (slot < 0 || slot >= kSlots) throw std::runtime_error("Invalid texture requested.");
-    return textures[slot];
+    return textures[slot].Value();
 }
 
 void NiTexturingProperty::SetTexture(int slot, const TextureBinding& binding) {
@@ -70,7 +70,7 @@ void NiTexturingProperty::SetTexture(int slot, const TextureBinding& binding) {
 void NiTexturingProperty::ClearTexture(int slot) {
     if (slot < 0 || slot >= kSlots) return;
     hasTexture[slot] = false;
-    textures[slot].source = nullptr;
+    if (TextureBinding* binding = textures[slot].Get()) binding->source = nullptr;
 }
 
 int NiTexturingProperty::GetTextureCount() const {
@@ -89,7 +89,7 @@ TextureBinding NiTexturingProperty::GetShaderTexture(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= shaderTextures.size())
         throw std::runtime_error(
             "GetShaderTexture - Index out of range.  Call SetShaderTextureCount to resize.");
-    return shaderTextures[static_cast<size_t>(index)].binding;
+    return shaderTextures[static_cast<size_t>(index)].binding.Value();
 }
 
 void NiTexturingProperty::SetShaderTexture(int index, const TextureBinding& binding) {

@@ -5,6 +5,7 @@
 
 #include "blocks/scene/NiProperty.h"
 #include "blocks/scene/NiSourceTexture.h"
+#include "core/Archive.h"
 #include "core/Block.h"
 #include "core/Enums.h"
 #include "core/Values.h"
@@ -53,10 +54,12 @@ struct TextureBinding {
     }
 };
 
+// A file may list many shader textures of which few are used: the binding
+// of an unused one is not held.
 struct ShaderTexture {
     VBool isUsed = false;
-    TextureBinding binding;
     uint32_t unknownInt = 0;
+    Boxed<TextureBinding> binding;
 
     template <class A> void Fields(A& a) {
         a.field("Is Used", isUsed);
@@ -111,7 +114,8 @@ private:
     ApplyMode applyMode = ApplyMode::APPLY_MODULATE;
     uint32_t textureCount = 7;
     std::array<VBool, kSlots> hasTexture{};
-    std::array<TextureBinding, kSlots> textures;
+    // Held only for the slots a file or a setter fills.
+    std::array<Boxed<TextureBinding>, kSlots> textures;
     float bumpMapLumaScale = 0.0f;
     float bumpMapLumaOffset = 0.0f;
     Mat22 bumpMapMatrix;

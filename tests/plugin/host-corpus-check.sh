@@ -4,6 +4,10 @@
 # Each must import with result 1 and print its scene without crashing, and
 # the scene must hold a mesh for every shape the file reaches from its roots
 # (placement-check --expected-meshes counts them).
+# In a sanitizer build any report of AddressSanitizer, LeakSanitizer or
+# UBSan fails the file, whatever the exit status says (UBSan goes on after
+# its report unless told to halt, and a crash in the listing must not pass
+# as a file the library does not read).
 #
 #   tests/plugin/host-corpus-check.sh BUILD_DIR CORPUS_DIR
 set -uo pipefail
@@ -32,16 +36,29 @@ fi
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 
+sanitizer='ERROR: [A-Za-z]+Sanitizer|SUMMARY: [A-Za-z]+Sanitizer|runtime error: '
+
 imported=0
 skipped=0
 failed=0
+# Counts FILE as failed and shows the report when OUTPUT holds one.
+sanitizer_report() { # FILE WHEN OUTPUT
+  grep -qE "$sanitizer" <<<"$3" || return 1
+  failed=$((failed + 1))
+  echo "FAIL   $1 (sanitizer report $2)"
+  grep -m 3 -E "$sanitizer" <<<"$3" | sed 's/^/         /'
+}
 while IFS= read -r -d '' file; do
-  if ! "$check" list "$file" >/dev/null 2>&1; then
+  errors=$("$check" list "$file" 2>&1 >/dev/null)
+  status=$?
+  sanitizer_report "$file" "while listing" "$errors" && continue
+  if [ "$status" -ne 0 ]; then
     skipped=$((skipped + 1))
     continue
   fi
   output=$(timeout 300 "$host" --plugcfg "$config" "$file" 2>&1)
   status=$?
+  sanitizer_report "$file" "while importing, status $status" "$output" && continue
   # Status 0 is result 1; a crash shows as a status above 128.
   if [ "$status" -ne 0 ] || ! grep -qx 'result: 1' <<<"$output"; then
     failed=$((failed + 1))

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Vornik;
 using namespace SceneBaseTest;
 
@@ -212,6 +214,24 @@ TEST(SceneBaseGraph, ReleasedNodeLeavesNoPointerToItself) {
     node->ClearEffects();
     EXPECT_FALSE(effect->GetParent());
     EXPECT_TRUE(node->GetEffects().empty());
+}
+
+// A file may list one child under two nodes; the one resolved last is its
+// parent, and only that one lets go of it.
+TEST(SceneBaseGraph, AChildKeepsItsParentWhenAnotherNodeListingItLetsGo) {
+    const std::function<void(BlockRef<NiNode>&, const BlockRef<NiNode>&)> ways[] = {
+        [](BlockRef<NiNode>& other, const BlockRef<NiNode>&) { other = BlockRef<NiNode>(); },
+        [](BlockRef<NiNode>& other, const BlockRef<NiNode>&) { other->ClearChildren(); },
+        [](BlockRef<NiNode>& other, const BlockRef<NiNode>& child) { other->RemoveChild(child); },
+    };
+    for (const auto& letGo : ways) {
+        auto other = Node("other"), parent = Node("parent"), child = Node("child", 0x0008);
+        other->AddChild(child);
+        child->SetParent(nullptr);
+        parent->AddChild(child);
+        letGo(other, child);
+        EXPECT_EQ(child->GetParent().Get(), parent.Get());
+    }
 }
 
 int gNodesReleased = 0;

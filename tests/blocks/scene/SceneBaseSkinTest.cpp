@@ -22,16 +22,9 @@ using namespace SceneBaseTest;
 
 namespace {
 
-int gReleased = 0;
-struct CountedNode : NiNode {
-    ~CountedNode() override { ++gReleased; }
-};
-struct CountedShape : NiTriShape {
-    ~CountedShape() override { ++gReleased; }
-};
 
 BlockRef<NiNode> Node(const std::string& name) {
-    BlockRef<NiNode> n(new CountedNode);
+    BlockRef<NiNode> n(new Counted<NiNode>);
     n->SetName(name);
     return n;
 }
@@ -41,7 +34,7 @@ bool Marked(const BlockRef<NiNode>& n) { return !n->IsSkinInfluence(); }
 // Root -> [Bip01 -> [Bone], Mesh]: the bones come before the shape.
 struct Skeleton {
     BlockRef<NiNode> root = Node("Root"), bip = Node("Bip01"), bone = Node("Bone");
-    BlockRef<NiTriShape> mesh{new CountedShape};
+    BlockRef<NiTriShape> mesh{new Counted<NiTriShape>};
     Skeleton() {
         bip->SetFlags(0x0008);
         bone->SetFlags(0x0008);
@@ -54,7 +47,7 @@ struct Skeleton {
 };
 
 TEST(SceneBaseSkin, ReleasingTheSkeletonRootFirstTouchesNoFreedBone) {
-    gReleased = 0;
+    gBlocksReleased = 0;
     {
         Skeleton s;
         EXPECT_TRUE(s.root->IsSkeletonRoot());
@@ -65,7 +58,7 @@ TEST(SceneBaseSkin, ReleasingTheSkeletonRootFirstTouchesNoFreedBone) {
         // Only the root holds the graph now; releasing it frees the bones
         // before the shape, whose skin instance must not look at them.
         s.root = BlockRef<NiNode>();
-        EXPECT_EQ(gReleased, 4);
+        EXPECT_EQ(gBlocksReleased, 4);
     }
     // A skin instance that outlives its root forgets the root, the bones and its data.
     Skeleton s;
@@ -209,7 +202,7 @@ TEST(SceneBaseSkin, SkinnedFileReadsBackAndReleasesCleanly) {
             WriteStream(out, s.root, v, 0);
             first = out.str();
         }
-        gReleased = 0;
+        gBlocksReleased = 0;
         InStream in(first);
         BlockRef<NiObject> root = ReadStream(in);
         auto node = CastBlock<NiNode>(root);

@@ -149,6 +149,12 @@ inline std::string Addr(const void* p) {
     return os.str();
 }
 
+// A block of class T that counts its release, for the release tests.
+inline int gBlocksReleased = 0;
+template <class T> struct Counted : T {
+    ~Counted() override { ++gBlocksReleased; }
+};
+
 inline const char* const kCastError = "Link could not be cast to required type during file read. "
                                       "This NIF file may be invalid or improperly understood.";
 
