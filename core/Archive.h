@@ -568,11 +568,7 @@ private:
                                      std::to_string(uint64_t(n)) + ".");
     }
     uint32_t WriteIndex(const NiObject* target) {
-        uint32_t index = 0xFFFFFFFF;
-        if (target) {
-            auto it = map.find(target);
-            if (it != map.end()) index = it->second;
-        }
+        const uint32_t index = map.IndexOf(target);
         PutUInt32(index, out);
         return index;
     }
@@ -692,16 +688,16 @@ public:
 
 class OwnedArchive : public LinkWalker<OwnedArchive> {
 public:
-    explicit OwnedArchive(std::list<BlockRef<NiObject>>& out) : out(out) {}
+    explicit OwnedArchive(std::vector<NiObject*>& out) : out(out) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return false; }
     FileVersion version = 0;
     UserVersion user = 0;
 
-    std::list<BlockRef<NiObject>>& out;
+    std::vector<NiObject*>& out;
 
     template <class T> void Link(BlockRef<T>& ref) {
-        if (ref.Get()) out.push_back(AsBlock<NiObject>(static_cast<NiObject*>(ref.Get())));
+        if (ref.Get()) out.push_back(static_cast<NiObject*>(ref.Get()));
     }
     template <class T> void Link(T*&) {}
 };
@@ -844,6 +840,7 @@ public:
     enum class Mode { OutsideLive, Forget, Uncount };
     explicit WeakArchive(const std::set<const NiObject*>& live)
         : mode(Mode::OutsideLive), live(&live) {}
+    explicit WeakArchive(const BlockNumbers& live) : mode(Mode::OutsideLive), numbered(&live) {}
     WeakArchive(Mode mode, const NiObject& target) : mode(mode), target(&target) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return false; }
@@ -853,7 +850,7 @@ public:
     // Whether a plain pointer to this block stays.
     bool Keeps(const NiObject* p) const {
         switch (mode) {
-        case Mode::OutsideLive: return live->count(p) != 0;
+        case Mode::OutsideLive: return numbered ? numbered->Contains(p) : live->count(p) != 0;
         case Mode::Forget: return p != target;
         case Mode::Uncount: return true;
         }
@@ -881,6 +878,7 @@ public:
 
 private:
     const std::set<const NiObject*>* live = nullptr;
+    const BlockNumbers* numbered = nullptr;
     const NiObject* target = nullptr;
 };
 

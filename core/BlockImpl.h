@@ -77,11 +77,10 @@ struct BlockAccess {
         if constexpr (OwnVisitWeak<C>) self.VisitWeak(a);
         self.Fields(a);
     }
-    template <class C> static std::list<BlockRef<NiObject>> Owned(C& self) {
-        std::list<BlockRef<NiObject>> links = self.C::Parent::OwnedLinks();
-        OwnedArchive a(links);
+    template <class C> static void Owned(C& self, std::vector<NiObject*>& out) {
+        self.C::Parent::AppendOwned(out);
+        OwnedArchive a(out);
         self.Fields(a);
-        return links;
     }
 };
 
@@ -112,8 +111,8 @@ struct BlockAccess {
 #define VORNIK_BLOCK_ASTEXT(Class)                                                                 \
     std::string Class::AsText(bool verbose) { return ::Vornik::BlockAccess::AsText(*this, verbose); }
 #define VORNIK_BLOCK_OWNED(Class)                                                                  \
-    std::list<::Vornik::BlockRef<::Vornik::NiObject>> Class::OwnedLinks() {                        \
-        return ::Vornik::BlockAccess::Owned(*this);                                                \
+    void Class::AppendOwned(std::vector<::Vornik::NiObject*>& out) {                               \
+        ::Vornik::BlockAccess::Owned(*this, out);                                                  \
     }
 
 #define VORNIK_BLOCK_IMPL(Class)                                                                   \

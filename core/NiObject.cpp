@@ -80,7 +80,29 @@ void NiObject::Read(InStream&, LinkStack&, FileVersion, UserVersion) {}
 void NiObject::Write(OutStream&, const LinkMap&, FileVersion, UserVersion) {}
 void NiObject::ResolveLinks(const ObjectList&, LinkStack&, FileVersion, UserVersion) {}
 std::string NiObject::AsText(bool) { return std::string(); }
-std::list<BlockRef<NiObject>> NiObject::OwnedLinks() { return {}; }
+void NiObject::AppendOwned(std::vector<NiObject*>&) {}
+
+std::list<BlockRef<NiObject>> NiObject::OwnedLinks() {
+    std::vector<NiObject*> targets;
+    AppendOwned(targets);
+    return std::list<BlockRef<NiObject>>(targets.begin(), targets.end());
+}
+
+uint32_t LinkMap::IndexOf(const NiObject* target) const {
+    if (!target) return 0xFFFFFFFF;
+    if (numbered) return numbered->Find(target);
+    auto it = find(target);
+    return it != end() ? it->second : 0xFFFFFFFF;
+}
+
+BlockNumbers::BlockNumbers(const std::vector<BlockRef<NiObject>>& list) {
+    blocks_.reserve(list.size());
+    for (const auto& ref : list) {
+        NiObject* block = ref.Get();
+        if (block && Find(block) == kNone) block->number_ = static_cast<uint32_t>(blocks_.size());
+        blocks_.push_back(block);
+    }
+}
 
 std::string NiObject::IdText() const {
     std::ostringstream os;

@@ -30,6 +30,12 @@ BlockRef<NiObject> BlockRegistry::Create(const std::string& name) {
     return BlockRef<NiObject>(it->second());
 }
 
+CreateFunction BlockRegistry::CreatorOf(const std::string& name) {
+    Fill();
+    auto it = entries_.creators_.find(name);
+    return it == entries_.creators_.end() ? nullptr : it->second;
+}
+
 const std::vector<const ObjectType*>& BlockRegistry::BuiltTypes() {
     Fill();
     return entries_.types_;
@@ -47,6 +53,11 @@ void BlockRegistry::Visit(NiObject& block, WeakArchive& a) {
 }
 
 void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live) {
+    WeakArchive a(live);
+    Visit(block, a);
+}
+
+void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const BlockNumbers& live) {
     WeakArchive a(live);
     Visit(block, a);
 }

@@ -50,11 +50,16 @@ public:
     // A new block of that class held by the result, or empty for a name not
     // registered (unknown, another case, an abstract class).
     BlockRef<NiObject> Create(const std::string& name);
+    // Whether Create makes a block of that name.
+    bool IsCreatable(const std::string& name) { return CreatorOf(name) != nullptr; }
+    // The function Create calls for that name, or null.
+    CreateFunction CreatorOf(const std::string& name);
     // The type objects of every class the library has, creatable or not.
     const std::vector<const ObjectType*>& BuiltTypes();
     const SceneGraphHooks& SceneGraph();
     // Empties the weak links of a block that point outside `live`.
     void ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live);
+    void ClearDanglingWeakLinks(NiObject& block, const BlockNumbers& live);
     // Empties every weak link and uncounted owning link of `holder` that
     // names `target`, which is dying.
     void ForgetTarget(NiObject& holder, const NiObject& target);

@@ -1,28 +1,77 @@
 #include "core/Stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
 namespace Vornik {
 
-InStream::InStream(std::string bytes) : data_(std::move(bytes)) {}
+InStream::InStream(std::string bytes) : text_(std::move(bytes)) {
+    data_ = text_.data();
+    size_ = text_.size();
+}
 
-InStream InStream::FromFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        throw std::runtime_error("Could not open file \"" + path + "\" for reading.");
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return InStream(ss.str());
+InStream& InStream::operator=(InStream&& other) noexcept {
+    if (this == &other) return *this;
+    const bool inText = other.data_ == other.text_.data();
+    text_ = std::move(other.text_);
+    file_ = std::move(other.file_);
+    // A short string moves its bytes with it.
+    data_ = inText ? text_.data() : other.data_;
+    size_ = other.size_;
+    pos_ = other.pos_;
+    emptyMemory_ = other.emptyMemory_;
+    other.data_ = other.text_.data();
+    other.size_ = other.pos_ = 0;
+    other.emptyMemory_ = 0;
+    return *this;
+}
+
+InStream InStream::FromFile(const std::string& path) { return Load(path, true); }
+InStream InStream::FromFileOrEmpty(const std::string& path) { return Load(path, false); }
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+} // namespace
+
+// The size first, then the whole file in one read; a file whose size cannot
+// be told (a pipe, or past what `long` holds) is read piece by piece.
+InStream InStream::Load(const std::string& path, bool mustOpen) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        if (mustOpen)
+            throw std::runtime_error("Could not open file \"" + path + "\" for reading.");
+        return InStream();
+    }
+    // Unbuffered: the seeks read nothing ahead and the one read goes
+    // straight into the buffer.
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    InStream in;
+    long size = -1;
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) size = std::ftell(f.get());
+    if (size >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0) {
+        in.file_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+        in.data_ = in.file_.get();
+        in.size_ = std::fread(in.file_.get(), 1, static_cast<size_t>(size), f.get());
+        if (in.size_ == static_cast<size_t>(size) && std::fgetc(f.get()) == EOF) return in;
+        // The file grew while it was read: the rest comes piece by piece.
+        std::fseek(f.get(), 0, SEEK_SET);
+    }
+    std::string bytes;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.append(chunk, n);
+    return InStream(std::move(bytes));
 }
 
 void InStream::Seek(size_t pos) {
-    if (pos > data_.size())
+    if (pos > size_)
         throw std::runtime_error("Seek past the end of the data (offset " + std::to_string(pos) +
-                                 ", size " + std::to_string(data_.size()) + ").");
+                                 ", size " + std::to_string(size_) + ").");
     pos_ = pos;
 }
 
@@ -39,29 +88,22 @@ void InStream::ShortRead(size_t n) const {
                              std::to_string(pos_) + ", " + std::to_string(Remaining()) + " left.");
 }
 
-void InStream::CheckCount(uint64_t count, size_t minElementSize, const char* what) const {
-    if (minElementSize == 0) minElementSize = 1;
-    if (count > Remaining() / minElementSize)
-        throw std::runtime_error(std::string("Invalid count ") + std::to_string(count) +
-                                 (what ? std::string(" for \"") + what + "\"" : std::string()) +
-                                 " at offset " + std::to_string(pos_) + ": only " +
-                                 std::to_string(Remaining()) + " bytes are left.");
+void InStream::BadCount(uint64_t count, const char* what) const {
+    throw std::runtime_error(std::string("Invalid count ") + std::to_string(count) +
+                             (what ? std::string(" for \"") + what + "\"" : std::string()) +
+                             " at offset " + std::to_string(pos_) + ": only " +
+                             std::to_string(Remaining()) + " bytes are left.");
 }
 
-void InStream::CheckElements(uint64_t count, uint64_t minElementSize, uint64_t memoryEach,
-                             const char* what) {
-    if (minElementSize > 0) {
-        CheckCount(count, static_cast<size_t>(minElementSize), what);
-        return;
-    }
-    const uint64_t budget = kEmptyAllowance + 4 * uint64_t(data_.size());
+void InStream::CheckEmptyElements(uint64_t count, uint64_t memoryEach, const char* what) {
+    const uint64_t budget = kEmptyAllowance + 4 * uint64_t(size_);
     const uint64_t spent = emptyMemory_;
     if (count > (budget - spent) / std::max<uint64_t>(memoryEach, 1))
         throw std::runtime_error(std::string("Invalid count ") + std::to_string(count) +
                                  (what ? std::string(" for \"") + what + "\"" : std::string()) +
                                  " at offset " + std::to_string(pos_) +
                                  ": its entries take no bytes of the file, and a file of " +
-                                 std::to_string(data_.size()) + " bytes cannot hold that many.");
+                                 std::to_string(size_) + " bytes cannot hold that many.");
     emptyMemory_ += count * memoryEach;
 }
 
@@ -278,7 +320,7 @@ std::string HexDump(const uint8_t* bytes, size_t count) {
 // Scans the buffer directly: every step is bounded by the data, so the scan
 // cannot step before the start or loop at the end.
 int32_t FindNextBlockName(InStream& in) {
-    const std::string& d = in.Bytes();
+    const std::string_view d = in.Bytes();
     const size_t start = in.Tell();
     auto isPair = [](unsigned char a, unsigned char b) {
         return (a == 'N' && b == 'i') || (a == 'R' && b == 'o') || (a == 'A' && b == 'v');

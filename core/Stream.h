@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace Vornik {
 
@@ -28,38 +30,69 @@ std::string VersionText(FileVersion v);
 class InStream {
 public:
     InStream() = default;
-    // Owns a copy of the bytes.
+    // Owns the bytes.
     explicit InStream(std::string bytes);
-    // Reads a whole file; raises std::runtime_error when it cannot be opened.
+    // Reads a whole file with one read into a buffer of its size; raises
+    // std::runtime_error when it cannot be opened.
     static InStream FromFile(const std::string& path);
+    // The same, but a file that cannot be opened gives an empty stream.
+    static InStream FromFileOrEmpty(const std::string& path);
+
+    InStream(InStream&& other) noexcept { *this = std::move(other); }
+    InStream& operator=(InStream&& other) noexcept;
+    InStream(const InStream&) = delete;
+    InStream& operator=(const InStream&) = delete;
 
     size_t Tell() const { return pos_; }
-    size_t Size() const { return data_.size(); }
-    size_t Remaining() const { return data_.size() - pos_; }
-    bool AtEnd() const { return pos_ >= data_.size(); }
+    size_t Size() const { return size_; }
+    size_t Remaining() const { return size_ - pos_; }
+    bool AtEnd() const { return pos_ >= size_; }
     void Seek(size_t pos);
     void Skip(size_t n);
     // Copies n bytes out; raises the short-read error when fewer are left.
     void ReadBytes(void* out, size_t n) {
         if (n > Remaining()) ShortRead(n);
-        if (n) std::memcpy(out, data_.data() + pos_, n);
+        if (n) std::memcpy(out, data_ + pos_, n);
         pos_ += n;
     }
-    const std::string& Bytes() const { return data_; }
+    // The next n bytes, which the caller copies out before the stream goes;
+    // raises the short-read error when fewer are left.
+    const char* Take(size_t n) {
+        if (n > Remaining()) ShortRead(n);
+        const char* p = data_ + pos_;
+        pos_ += n;
+        return p;
+    }
+    std::string_view Bytes() const { return std::string_view(data_, size_); }
 
     // Refuses a count whose elements could not fit in the bytes left.
-    void CheckCount(uint64_t count, size_t minElementSize, const char* what = nullptr) const;
+    void CheckCount(uint64_t count, size_t minElementSize, const char* what = nullptr) const {
+        if (minElementSize == 0) minElementSize = 1;
+        if (count > Remaining() / minElementSize) BadCount(count, what);
+    }
     // The same for elements that take `memoryEach` bytes of memory once
     // read. Elements that may take no bytes in the file are bounded by
     // nothing the file holds: all of them together, over the whole stream,
     // may take kEmptyAllowance bytes plus four per byte of the stream.
     void CheckElements(uint64_t count, uint64_t minElementSize, uint64_t memoryEach,
-                       const char* what = nullptr);
+                       const char* what = nullptr) {
+        if (minElementSize > 0)
+            CheckCount(count, static_cast<size_t>(minElementSize), what);
+        else
+            CheckEmptyElements(count, memoryEach, what);
+    }
     static constexpr uint64_t kEmptyAllowance = 64 * 1024;
 
 private:
+    static InStream Load(const std::string& path, bool mustOpen);
     [[noreturn]] void ShortRead(size_t n) const;
-    std::string data_;
+    [[noreturn]] void BadCount(uint64_t count, const char* what) const;
+    void CheckEmptyElements(uint64_t count, uint64_t memoryEach, const char* what);
+    // The bytes are held by one of the two owners.
+    std::string text_;
+    std::unique_ptr<char[]> file_;
+    const char* data_ = nullptr;
+    size_t size_ = 0;
     size_t pos_ = 0;
     uint64_t emptyMemory_ = 0;
 };
