@@ -87,7 +87,7 @@ struct BlockAccess {
 } // namespace Vornik
 
 #define VORNIK_BLOCK_TYPE(Class)                                                                   \
-    const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE);                          \
+    const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE, &Class::VisitWeakLinks);  \
     void Class::VisitWeakLinks(::Vornik::NiObject& block, ::Vornik::WeakArchive& a) {              \
         ::Vornik::BlockAccess::Weak<Class>(block, a);                                              \
     }

@@ -80,11 +80,36 @@ template <class T> constexpr size_t MinValueSize() {
 // The smallest a key of T can be in a file (a linear key).
 template <class T> constexpr size_t MinKeySize() { return 4 + keydetail::MinValueSize<T>(); }
 
+// A key of plain values whose bytes are all there is copied out of the
+// buffer at once; otherwise value by value, which fails where it always has.
 template <class T> void ReadKey(AnimKey<T>& key, InStream& in, FileVersion, KeyType type) {
     using namespace keydetail;
+    const int form = KeyForm(type);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, float> ||
+                          std::is_same_v<T, Float3> || std::is_same_v<T, ColorRGBA> ||
+                          std::is_same_v<T, Quaternion>,
+                      "a key value whose file form is its memory form");
+        constexpr size_t value = sizeof(T);
+        const bool tangents = form == 2 && !std::is_same_v<T, Quaternion>;
+        const size_t size = 4 + value + (tangents ? 2 * value : form == 3 ? 12 : 0);
+        if (size <= in.Remaining()) {
+            const char* p = in.Take(size);
+            std::memcpy(&key.time, p, 4);
+            std::memcpy(&key.data, p + 4, value);
+            if (tangents) {
+                std::memcpy(&key.forwardTangent, p + 4 + value, value);
+                std::memcpy(&key.backwardTangent, p + 4 + 2 * value, value);
+            } else if (form == 3) {
+                std::memcpy(&key.tension, p + 4 + value, 4);
+                std::memcpy(&key.bias, p + 8 + value, 4);
+                std::memcpy(&key.continuity, p + 12 + value, 4);
+            }
+            return;
+        }
+    }
     GetFloat(in, key.time);
     ReadValue(key.data, in);
-    const int form = KeyForm(type);
     if (form == 2) {
         if constexpr (!std::is_same_v<T, Quaternion>) {
             ReadValue(key.forwardTangent, in);

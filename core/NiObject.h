@@ -19,15 +19,22 @@
 
 namespace Vornik {
 
+class NiObject;
+class WeakArchive;
+// Hands a block of the class, parents' part first, to a weak-link visitor.
+using WeakVisitFunction = void (*)(NiObject&, WeakArchive&);
+
 class ObjectType {
 public:
     // Only the parent's address is kept, so type objects may be built in any order.
-    ObjectType(const char* name, const ObjectType* parent) : name_(name), parent_(parent) {}
+    ObjectType(const char* name, const ObjectType* parent, WeakVisitFunction visitWeak = nullptr)
+        : name_(name), parent_(parent), visitWeak_(visitWeak) {}
     ObjectType(const ObjectType&) = delete;
     ObjectType& operator=(const ObjectType&) = delete;
 
     const std::string& Name() const { return name_; }
     const ObjectType* Parent() const { return parent_; }
+    WeakVisitFunction VisitWeak() const { return visitWeak_; }
     bool SameAs(const ObjectType& other) const { return this == &other; }
     bool DerivesFrom(const ObjectType& other) const;
     bool operator<(const ObjectType& other) const {
@@ -37,6 +44,7 @@ public:
 private:
     std::string name_;
     const ObjectType* parent_;
+    WeakVisitFunction visitWeak_;
 };
 
 template <class T> const ObjectType& TypeObjectOf() { return T::TYPE; }

@@ -1,6 +1,7 @@
 #include "core/NifFile.h"
 
 #include "core/Archive.h"
+#include "core/Chains.h"
 #include "core/Registry.h"
 
 #include <algorithm>
@@ -370,45 +371,13 @@ ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter*
 
 namespace {
 
-// The last block of the parent chain from `block` before the chain ends or
-// comes back to a block already on it. Brent's cycle search: a damaged file
-// can make a node its own ancestor, and the chain is walked without keeping
-// the blocks met.
-NiObject* LastBeforeRepeat(NiObject* block) {
-    NiObject* (*const parentOf)(NiObject*) = BlockRegistry::Instance().SceneGraph().parentOf;
-    if (!parentOf) return block;
-    NiObject* tortoise = block;
-    NiObject* hare = block;
-    size_t power = 1, cycle = 0;
-    for (;;) {
-        NiObject* next = parentOf(hare);
-        if (!next) return hare;
-        hare = next;
-        ++cycle;
-        if (hare == tortoise) break;
-        if (cycle == power) {
-            tortoise = hare;
-            power *= 2;
-            cycle = 0;
-        }
-    }
-    // The first block of the cycle is `tail` steps up; the chain repeats
-    // first at tail + cycle, so the block before that is the answer.
-    tortoise = hare = block;
-    for (size_t i = 0; i < cycle; ++i) hare = parentOf(hare);
-    size_t tail = 0;
-    for (; tortoise != hare; ++tail) {
-        tortoise = parentOf(tortoise);
-        hare = parentOf(hare);
-    }
-    NiObject* last = block;
-    for (size_t i = 1; i < tail + cycle; ++i) last = parentOf(last);
-    return last;
-}
-
 // The topmost scene-graph object above a block; a parent chain that leads
 // back into itself stops at the first repeat.
-BlockRef<NiObject> TopOf(NiObject* block) { return BlockRef<NiObject>(LastBeforeRepeat(block)); }
+BlockRef<NiObject> TopOf(NiObject* block) {
+    NiObject* (*const parentOf)(NiObject*) = BlockRegistry::Instance().SceneGraph().parentOf;
+    if (!parentOf) return BlockRef<NiObject>(block);
+    return BlockRef<NiObject>(LastOfChain(block, parentOf));
+}
 
 // Every block an owning link reaches from `root` that `seen` does not hold
 // yet, numbered in depth-first pre-order, owned links in field order.

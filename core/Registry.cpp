@@ -4,9 +4,8 @@
 
 namespace Vornik {
 
-void BlockRegistrar::Enter(const ObjectType& type, CreateFunction create, WeakVisitFunction weak) {
+void BlockRegistrar::Enter(const ObjectType& type, CreateFunction create) {
     types_.push_back(&type);
-    weak_[&type] = weak;
     if (create) creators_[type.Name()] = create;
 }
 
@@ -47,9 +46,8 @@ const SceneGraphHooks& BlockRegistry::SceneGraph() {
 }
 
 void BlockRegistry::Visit(NiObject& block, WeakArchive& a) {
-    Fill();
-    auto it = entries_.weak_.find(&block.TypeObject());
-    if (it != entries_.weak_.end()) it->second(block, a);
+    // The class's own visitor, which goes through its parents' first.
+    if (WeakVisitFunction visit = block.TypeObject().VisitWeak()) visit(block, a);
 }
 
 void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live) {

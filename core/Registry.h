@@ -12,7 +12,6 @@
 namespace Vornik {
 
 using CreateFunction = NiObject* (*)();
-using WeakVisitFunction = void (*)(NiObject&, WeakArchive&);
 
 // The few facts about the scene graph that reading and writing a whole file
 // need, given by the scene blocks when they register.
@@ -30,16 +29,15 @@ struct SceneGraphHooks {
 // What the block families enter when the registry is first used.
 class BlockRegistrar {
 public:
-    template <class T> void Add() { Enter(T::TYPE, &MakeBlock<T>, &T::VisitWeakLinks); }
+    template <class T> void Add() { Enter(T::TYPE, &MakeBlock<T>); }
     // A class that exists but that files may not name.
-    template <class T> void Abstract() { Enter(T::TYPE, nullptr, &T::VisitWeakLinks); }
+    template <class T> void Abstract() { Enter(T::TYPE, nullptr); }
     void SetSceneGraph(const SceneGraphHooks& hooks) { scene_ = hooks; }
 
 private:
     friend class BlockRegistry;
-    void Enter(const ObjectType& type, CreateFunction create, WeakVisitFunction weak);
+    void Enter(const ObjectType& type, CreateFunction create);
     std::map<std::string, CreateFunction> creators_;
-    std::map<const ObjectType*, WeakVisitFunction> weak_;
     std::vector<const ObjectType*> types_;
     SceneGraphHooks scene_;
 };

@@ -112,10 +112,6 @@ std::string VersionText(FileVersion v) {
            std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
 }
 
-namespace {
-template <class T> void PutRaw(const T& v, OutStream& out) { out.WriteBytes(&v, sizeof v); }
-} // namespace
-
 // The longest string the reader takes; the writer refuses a longer one, which
 // would not read back.
 constexpr size_t kMaxStringLength = 10000;
@@ -124,9 +120,8 @@ std::string GetString(InStream& in) {
     uint32_t n = GetUInt32(in);
     if (n > kMaxStringLength)
         throw std::runtime_error("String too long. Not a NIF file or unsupported format?");
-    std::string s(n, '\0');
-    in.ReadBytes(s.data(), n);
-    return s;
+    const char* bytes = in.Take(n);
+    return std::string(bytes, n);
 }
 
 // The four-byte form is kept up to and including 4.1.0.1 in both directions,
@@ -135,13 +130,6 @@ bool GetBool(InStream& in, FileVersion version) {
     if (version <= 0x04010001) return GetUInt32(in) != 0;
     return GetByte(in) != 0;
 }
-
-void PutInt32(int32_t v, OutStream& out) { PutRaw(v, out); }
-void PutUInt32(uint32_t v, OutStream& out) { PutRaw(v, out); }
-void PutUInt16(uint16_t v, OutStream& out) { PutRaw(v, out); }
-void PutInt16(int16_t v, OutStream& out) { PutRaw(v, out); }
-void PutByte(uint8_t v, OutStream& out) { PutRaw(v, out); }
-void PutFloat(const float& v, OutStream& out) { PutRaw(v, out); }
 
 void PutString(const std::string& text, OutStream& out) {
     if (text.size() > kMaxStringLength)
@@ -166,83 +154,22 @@ void VBool::Write(OutStream& out, FileVersion version) const {
         PutByte(raw_ <= 0xFF ? static_cast<uint8_t>(raw_) : 1, out);
 }
 
-void ReadInt32(int32_t& v, InStream& in, FileVersion) { v = GetInt32(in); }
-void ReadUInt32(uint32_t& v, InStream& in, FileVersion) { v = GetUInt32(in); }
-void ReadUInt16(uint16_t& v, InStream& in, FileVersion) { v = GetUInt16(in); }
-void ReadInt16(int16_t& v, InStream& in, FileVersion) { v = GetInt16(in); }
-void ReadByte(uint8_t& v, InStream& in, FileVersion) { v = GetByte(in); }
 void ReadBool(bool& v, InStream& in, FileVersion ver) { v = GetBool(in, ver); }
-void ReadFloat(float& v, InStream& in, FileVersion) { GetFloat(in, v); }
-void ReadString(std::string& v, InStream& in, FileVersion) { v = GetString(in); }
+void ReadString(std::string& v, InStream& in, FileVersion) {
+    const uint32_t n = GetUInt32(in);
+    if (n > kMaxStringLength)
+        throw std::runtime_error("String too long. Not a NIF file or unsupported format?");
+    v.assign(in.Take(n), n);
+}
 
 void ReadShortString(std::string& v, InStream& in, FileVersion) {
-    uint8_t n = GetByte(in);
-    std::string s(n, '\0');
-    in.ReadBytes(s.data(), n);
-    auto zero = s.find('\0');
-    if (zero != std::string::npos) s.resize(zero);
-    v = std::move(s);
+    const uint8_t n = GetByte(in);
+    const char* bytes = in.Take(n);
+    const void* zero = std::memchr(bytes, '\0', n);
+    v.assign(bytes, zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : n);
 }
 
-void ReadUVCoord(UVCoord& v, InStream& in, FileVersion) {
-    GetFloat(in, v.u);
-    GetFloat(in, v.v);
-}
-void ReadTriangle(Triangle& v, InStream& in, FileVersion) {
-    v.index0 = GetUInt16(in);
-    v.index1 = GetUInt16(in);
-    v.index2 = GetUInt16(in);
-}
-void ReadFloat3(Float3& v, InStream& in, FileVersion) {
-    GetFloat(in, v.x);
-    GetFloat(in, v.y);
-    GetFloat(in, v.z);
-}
-void ReadFloat4(Float4& v, InStream& in, FileVersion) {
-    GetFloat(in, v.x);
-    GetFloat(in, v.y);
-    GetFloat(in, v.z);
-    GetFloat(in, v.w);
-}
-namespace {
-// Files hold matrices column by column.
-template <int N> void ReadMatrix(float (&m)[N][N], InStream& in) {
-    for (int j = 0; j < N; ++j)
-        for (int i = 0; i < N; ++i) GetFloat(in, m[i][j]);
-}
-template <int N> void WriteMatrix(const float (&m)[N][N], OutStream& out) {
-    for (int j = 0; j < N; ++j)
-        for (int i = 0; i < N; ++i) PutFloat(m[i][j], out);
-}
-} // namespace
-void ReadMat22(Mat22& v, InStream& in, FileVersion) { ReadMatrix<2>(v.m, in); }
-void ReadMat33(Mat33& v, InStream& in, FileVersion) { ReadMatrix<3>(v.m, in); }
-void ReadMat44(Mat44& v, InStream& in, FileVersion) { ReadMatrix<4>(v.m, in); }
-void ReadColorRGB(ColorRGB& v, InStream& in, FileVersion) {
-    GetFloat(in, v.r);
-    GetFloat(in, v.g);
-    GetFloat(in, v.b);
-}
-void ReadColorRGBA(ColorRGBA& v, InStream& in, FileVersion) {
-    GetFloat(in, v.r);
-    GetFloat(in, v.g);
-    GetFloat(in, v.b);
-    GetFloat(in, v.a);
-}
-void ReadQuaternion(Quaternion& v, InStream& in, FileVersion) {
-    GetFloat(in, v.w);
-    GetFloat(in, v.x);
-    GetFloat(in, v.y);
-    GetFloat(in, v.z);
-}
-
-void WriteInt32(int32_t v, OutStream& out, FileVersion) { PutInt32(v, out); }
-void WriteUInt32(uint32_t v, OutStream& out, FileVersion) { PutUInt32(v, out); }
-void WriteUInt16(uint16_t v, OutStream& out, FileVersion) { PutUInt16(v, out); }
-void WriteInt16(int16_t v, OutStream& out, FileVersion) { PutInt16(v, out); }
-void WriteByte(uint8_t v, OutStream& out, FileVersion) { PutByte(v, out); }
 void WriteBool(bool v, OutStream& out, FileVersion ver) { PutBool(v, out, ver); }
-void WriteFloat(const float& v, OutStream& out, FileVersion) { PutFloat(v, out); }
 void WriteString(const std::string& v, OutStream& out, FileVersion) { PutString(v, out); }
 
 // The length byte counts the terminator; a longer text would wrap it and
@@ -254,47 +181,6 @@ void WriteShortString(const std::string& v, OutStream& out, FileVersion) {
     PutByte(static_cast<uint8_t>(v.size() + 1), out);
     out.WriteBytes(v.data(), v.size());
     PutByte(0, out);
-}
-
-void WriteUVCoord(const UVCoord& v, OutStream& out, FileVersion) {
-    PutFloat(v.u, out);
-    PutFloat(v.v, out);
-}
-void WriteTriangle(const Triangle& v, OutStream& out, FileVersion) {
-    PutUInt16(v.index0, out);
-    PutUInt16(v.index1, out);
-    PutUInt16(v.index2, out);
-}
-void WriteFloat3(const Float3& v, OutStream& out, FileVersion) {
-    PutFloat(v.x, out);
-    PutFloat(v.y, out);
-    PutFloat(v.z, out);
-}
-void WriteFloat4(const Float4& v, OutStream& out, FileVersion) {
-    PutFloat(v.x, out);
-    PutFloat(v.y, out);
-    PutFloat(v.z, out);
-    PutFloat(v.w, out);
-}
-void WriteMat22(const Mat22& v, OutStream& out, FileVersion) { WriteMatrix<2>(v.m, out); }
-void WriteMat33(const Mat33& v, OutStream& out, FileVersion) { WriteMatrix<3>(v.m, out); }
-void WriteMat44(const Mat44& v, OutStream& out, FileVersion) { WriteMatrix<4>(v.m, out); }
-void WriteColorRGB(const ColorRGB& v, OutStream& out, FileVersion) {
-    PutFloat(v.r, out);
-    PutFloat(v.g, out);
-    PutFloat(v.b, out);
-}
-void WriteColorRGBA(const ColorRGBA& v, OutStream& out, FileVersion) {
-    PutFloat(v.r, out);
-    PutFloat(v.g, out);
-    PutFloat(v.b, out);
-    PutFloat(v.a, out);
-}
-void WriteQuaternion(const Quaternion& v, OutStream& out, FileVersion) {
-    PutFloat(v.w, out);
-    PutFloat(v.x, out);
-    PutFloat(v.y, out);
-    PutFloat(v.z, out);
 }
 
 std::ostream& PrintByte(std::ostream& os, uint8_t value) { return os << unsigned(value); }

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Vornik {
 
@@ -128,12 +129,12 @@ inline void GetFloat(InStream& in, float& v) { in.ReadBytes(&v, sizeof v); }
 std::string GetString(InStream& in);
 bool GetBool(InStream& in, FileVersion version);
 
-void PutInt32(int32_t value, OutStream& out);
-void PutUInt32(uint32_t value, OutStream& out);
-void PutUInt16(uint16_t value, OutStream& out);
-void PutInt16(int16_t value, OutStream& out);
-void PutByte(uint8_t value, OutStream& out);
-void PutFloat(const float& value, OutStream& out);
+inline void PutInt32(int32_t value, OutStream& out) { out.WriteBytes(&value, sizeof value); }
+inline void PutUInt32(uint32_t value, OutStream& out) { out.WriteBytes(&value, sizeof value); }
+inline void PutUInt16(uint16_t value, OutStream& out) { out.WriteBytes(&value, sizeof value); }
+inline void PutInt16(int16_t value, OutStream& out) { out.WriteBytes(&value, sizeof value); }
+inline void PutByte(uint8_t value, OutStream& out) { out.WriteBytes(&value, sizeof value); }
+inline void PutFloat(const float& value, OutStream& out) { out.WriteBytes(&value, sizeof value); }
 void PutString(const std::string& text, OutStream& out);
 void PutBool(bool value, OutStream& out, FileVersion version);
 
@@ -163,45 +164,85 @@ private:
 };
 
 // Field layer: one shape for every field type, so block bodies read alike.
-void ReadInt32(int32_t& v, InStream& in, FileVersion ver);
-void ReadUInt32(uint32_t& v, InStream& in, FileVersion ver);
-void ReadUInt16(uint16_t& v, InStream& in, FileVersion ver);
-void ReadInt16(int16_t& v, InStream& in, FileVersion ver);
-void ReadByte(uint8_t& v, InStream& in, FileVersion ver);
+// Records of floats or shorts whose memory layout is their file layout move
+// as one block of bytes; matrices are stored column by column. Where the
+// record's bytes are not all there, it is read value by value, so that the
+// short read fails at the first value missing, as it always has.
+namespace detail {
+template <class T, class Part = T> inline void ReadPlain(T& v, InStream& in) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(Part) == 0);
+    if (sizeof v <= in.Remaining() || sizeof(Part) == sizeof v) {
+        in.ReadBytes(&v, sizeof v);
+        return;
+    }
+    char* bytes = reinterpret_cast<char*>(&v);
+    for (size_t at = 0; at < sizeof v; at += sizeof(Part)) in.ReadBytes(bytes + at, sizeof(Part));
+}
+template <class T> inline void WritePlain(const T& v, OutStream& out) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    out.WriteBytes(&v, sizeof v);
+}
+template <int N> inline void ReadMatrix(float (&m)[N][N], InStream& in) {
+    if (N * N * sizeof(float) > in.Remaining()) {
+        for (int j = 0; j < N; ++j)
+            for (int i = 0; i < N; ++i) in.ReadBytes(&m[i][j], sizeof(float));
+        return;
+    }
+    const char* p = in.Take(N * N * sizeof(float));
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) std::memcpy(&m[i][j], p + sizeof(float) * (j * N + i), sizeof(float));
+}
+template <int N> inline void WriteMatrix(const float (&m)[N][N], OutStream& out) {
+    char bytes[N * N * sizeof(float)];
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) std::memcpy(bytes + sizeof(float) * (j * N + i), &m[i][j], sizeof(float));
+    out.WriteBytes(bytes, sizeof bytes);
+}
+} // namespace detail
+static_assert(sizeof(UVCoord) == 8 && sizeof(Triangle) == 6 && sizeof(Float3) == 12 &&
+                  sizeof(Float4) == 16 && sizeof(ColorRGB) == 12 && sizeof(ColorRGBA) == 16 &&
+                  sizeof(Quaternion) == 16,
+              "value records are packed as the file stores them");
+
+inline void ReadInt32(int32_t& v, InStream& in, FileVersion) { detail::ReadPlain(v, in); }
+inline void ReadUInt32(uint32_t& v, InStream& in, FileVersion) { detail::ReadPlain(v, in); }
+inline void ReadUInt16(uint16_t& v, InStream& in, FileVersion) { detail::ReadPlain(v, in); }
+inline void ReadInt16(int16_t& v, InStream& in, FileVersion) { detail::ReadPlain(v, in); }
+inline void ReadByte(uint8_t& v, InStream& in, FileVersion) { detail::ReadPlain(v, in); }
 void ReadBool(bool& v, InStream& in, FileVersion ver);
-void ReadFloat(float& v, InStream& in, FileVersion ver);
+inline void ReadFloat(float& v, InStream& in, FileVersion) { detail::ReadPlain(v, in); }
 void ReadString(std::string& v, InStream& in, FileVersion ver);
 void ReadShortString(std::string& v, InStream& in, FileVersion ver);
-void ReadUVCoord(UVCoord& v, InStream& in, FileVersion ver);
-void ReadTriangle(Triangle& v, InStream& in, FileVersion ver);
-void ReadFloat3(Float3& v, InStream& in, FileVersion ver);
-void ReadFloat4(Float4& v, InStream& in, FileVersion ver);
-void ReadMat22(Mat22& v, InStream& in, FileVersion ver);
-void ReadMat33(Mat33& v, InStream& in, FileVersion ver);
-void ReadMat44(Mat44& v, InStream& in, FileVersion ver);
-void ReadColorRGB(ColorRGB& v, InStream& in, FileVersion ver);
-void ReadColorRGBA(ColorRGBA& v, InStream& in, FileVersion ver);
-void ReadQuaternion(Quaternion& v, InStream& in, FileVersion ver);
+inline void ReadUVCoord(UVCoord& v, InStream& in, FileVersion) { detail::ReadPlain<UVCoord, float>(v, in); }
+inline void ReadTriangle(Triangle& v, InStream& in, FileVersion) { detail::ReadPlain<Triangle, uint16_t>(v, in); }
+inline void ReadFloat3(Float3& v, InStream& in, FileVersion) { detail::ReadPlain<Float3, float>(v, in); }
+inline void ReadFloat4(Float4& v, InStream& in, FileVersion) { detail::ReadPlain<Float4, float>(v, in); }
+inline void ReadMat22(Mat22& v, InStream& in, FileVersion) { detail::ReadMatrix<2>(v.m, in); }
+inline void ReadMat33(Mat33& v, InStream& in, FileVersion) { detail::ReadMatrix<3>(v.m, in); }
+inline void ReadMat44(Mat44& v, InStream& in, FileVersion) { detail::ReadMatrix<4>(v.m, in); }
+inline void ReadColorRGB(ColorRGB& v, InStream& in, FileVersion) { detail::ReadPlain<ColorRGB, float>(v, in); }
+inline void ReadColorRGBA(ColorRGBA& v, InStream& in, FileVersion) { detail::ReadPlain<ColorRGBA, float>(v, in); }
+inline void ReadQuaternion(Quaternion& v, InStream& in, FileVersion) { detail::ReadPlain<Quaternion, float>(v, in); }
 
-void WriteInt32(int32_t v, OutStream& out, FileVersion ver);
-void WriteUInt32(uint32_t v, OutStream& out, FileVersion ver);
-void WriteUInt16(uint16_t v, OutStream& out, FileVersion ver);
-void WriteInt16(int16_t v, OutStream& out, FileVersion ver);
-void WriteByte(uint8_t v, OutStream& out, FileVersion ver);
+inline void WriteInt32(int32_t v, OutStream& out, FileVersion) { PutInt32(v, out); }
+inline void WriteUInt32(uint32_t v, OutStream& out, FileVersion) { PutUInt32(v, out); }
+inline void WriteUInt16(uint16_t v, OutStream& out, FileVersion) { PutUInt16(v, out); }
+inline void WriteInt16(int16_t v, OutStream& out, FileVersion) { PutInt16(v, out); }
+inline void WriteByte(uint8_t v, OutStream& out, FileVersion) { PutByte(v, out); }
 void WriteBool(bool v, OutStream& out, FileVersion ver);
-void WriteFloat(const float& v, OutStream& out, FileVersion ver);
+inline void WriteFloat(const float& v, OutStream& out, FileVersion) { PutFloat(v, out); }
 void WriteString(const std::string& v, OutStream& out, FileVersion ver);
 void WriteShortString(const std::string& v, OutStream& out, FileVersion ver);
-void WriteUVCoord(const UVCoord& v, OutStream& out, FileVersion ver);
-void WriteTriangle(const Triangle& v, OutStream& out, FileVersion ver);
-void WriteFloat3(const Float3& v, OutStream& out, FileVersion ver);
-void WriteFloat4(const Float4& v, OutStream& out, FileVersion ver);
-void WriteMat22(const Mat22& v, OutStream& out, FileVersion ver);
-void WriteMat33(const Mat33& v, OutStream& out, FileVersion ver);
-void WriteMat44(const Mat44& v, OutStream& out, FileVersion ver);
-void WriteColorRGB(const ColorRGB& v, OutStream& out, FileVersion ver);
-void WriteColorRGBA(const ColorRGBA& v, OutStream& out, FileVersion ver);
-void WriteQuaternion(const Quaternion& v, OutStream& out, FileVersion ver);
+inline void WriteUVCoord(const UVCoord& v, OutStream& out, FileVersion) { detail::WritePlain(v, out); }
+inline void WriteTriangle(const Triangle& v, OutStream& out, FileVersion) { detail::WritePlain(v, out); }
+inline void WriteFloat3(const Float3& v, OutStream& out, FileVersion) { detail::WritePlain(v, out); }
+inline void WriteFloat4(const Float4& v, OutStream& out, FileVersion) { detail::WritePlain(v, out); }
+inline void WriteMat22(const Mat22& v, OutStream& out, FileVersion) { detail::WriteMatrix<2>(v.m, out); }
+inline void WriteMat33(const Mat33& v, OutStream& out, FileVersion) { detail::WriteMatrix<3>(v.m, out); }
+inline void WriteMat44(const Mat44& v, OutStream& out, FileVersion) { detail::WriteMatrix<4>(v.m, out); }
+inline void WriteColorRGB(const ColorRGB& v, OutStream& out, FileVersion) { detail::WritePlain(v, out); }
+inline void WriteColorRGBA(const ColorRGBA& v, OutStream& out, FileVersion) { detail::WritePlain(v, out); }
+inline void WriteQuaternion(const Quaternion& v, OutStream& out, FileVersion) { detail::WritePlain(v, out); }
 
 // Listing helpers.
 std::ostream& PrintByte(std::ostream& os, uint8_t value);
