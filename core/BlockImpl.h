@@ -65,9 +65,9 @@ struct BlockAccess {
     template <class C> static std::string AsText(C& self, bool verbose) {
         std::string text = self.C::Parent::AsText(ListingTraits<C>::parentVerbose && verbose);
         RefreshCounts(self);
-        TextArchive a(verbose);
+        TextArchive a(verbose, std::move(text));
         self.Fields(a);
-        return text + a.str();
+        return a.Take();
     }
     template <class C> static void Weak(NiObject& block, WeakArchive& a) {
         C& self = static_cast<C&>(block);

@@ -139,19 +139,59 @@ template <class T> void WriteKey(const AnimKey<T>& key, OutStream& out, FileVers
     }
 }
 
+namespace keydetail {
+inline void AppendValue(std::string& out, uint8_t v) { AppendText(out, static_cast<uint64_t>(v)); }
+inline void AppendValue(std::string& out, const std::string& v) { out += v; }
+template <class T> void AppendValue(std::string& out, const T& v) { AppendText(out, v); }
+
+struct KeyStreamSink {
+    std::ostream& os;
+    void Text(const char* t) { os << t; }
+    void Num(float v) { os << v; }
+    template <class T> void Value(const T& v) { PrintValue(os, v); }
+    void End() { os << std::endl; }
+};
+struct KeyStringSink {
+    std::string& out;
+    void Text(const char* t) { out += t; }
+    void Num(float v) { AppendText(out, v); }
+    template <class T> void Value(const T& v) { AppendValue(out, v); }
+    void End() { out += '\n'; }
+};
+
 // Six lines; tension is never listed.
+template <class S, class T> void EmitKey(S& s, const AnimKey<T>& key) {
+    s.Text("Time:  ");
+    s.Num(key.time);
+    s.End();
+    s.Text("Data:  ");
+    s.Value(key.data);
+    s.End();
+    s.Text("Forward Tangent:  ");
+    s.Value(key.forwardTangent);
+    s.End();
+    s.Text("Backward Tangent:  ");
+    s.Value(key.backwardTangent);
+    s.End();
+    s.Text("Bias:  ");
+    s.Num(key.bias);
+    s.End();
+    s.Text("Continuity:  ");
+    s.Num(key.continuity);
+    s.End();
+}
+} // namespace keydetail
+
 template <class T> std::ostream& PrintKey(std::ostream& os, const AnimKey<T>& key) {
-    using namespace keydetail;
-    os << "Time:  " << key.time << std::endl;
-    os << "Data:  ";
-    PrintValue(os, key.data);
-    os << std::endl << "Forward Tangent:  ";
-    PrintValue(os, key.forwardTangent);
-    os << std::endl << "Backward Tangent:  ";
-    PrintValue(os, key.backwardTangent);
-    os << std::endl << "Bias:  " << key.bias << std::endl;
-    os << "Continuity:  " << key.continuity << std::endl;
+    keydetail::KeyStreamSink sink{os};
+    keydetail::EmitKey(sink, key);
     return os;
+}
+
+// The same lines appended to a string, as a stream in its first state gives them.
+template <class T> void AppendKeyText(std::string& out, const AnimKey<T>& key) {
+    keydetail::KeyStringSink sink{out};
+    keydetail::EmitKey(sink, key);
 }
 
 } // namespace Vornik

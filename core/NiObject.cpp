@@ -3,6 +3,7 @@
 #include "core/Registry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <sstream>
 
@@ -104,10 +105,16 @@ BlockNumbers::BlockNumbers(const std::vector<BlockRef<NiObject>>& list) {
     }
 }
 
+// The address as a stream prints a pointer (0x and lower-case hex), then the class.
 std::string NiObject::IdText() const {
-    std::ostringstream os;
-    os << static_cast<const void*>(this) << "(" << TypeObject().Name() << ")";
-    return os.str();
+    char digits[2 + 2 * sizeof(uintptr_t)] = {'0', 'x'};
+    const auto end = std::to_chars(digits + 2, digits + sizeof digits,
+                                   reinterpret_cast<uintptr_t>(this), 16).ptr;
+    std::string text(digits, end);
+    text += '(';
+    text += TypeObject().Name();
+    text += ')';
+    return text;
 }
 
 } // namespace Vornik

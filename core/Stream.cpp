@@ -13,11 +13,40 @@ InStream::InStream(std::string bytes) : text_(std::move(bytes)) {
     size_ = text_.size();
 }
 
+namespace {
+// Reading file after file, each into a fresh block of its size, costs more
+// in the allocator and in fresh pages than the reads themselves: a thread's
+// file reads take turns with one buffer that keeps its size. A stream that
+// holds it gives it back when it goes; another stream read on the same
+// thread meanwhile gets a buffer of its own. A buffer grown past
+// kKeptFileBuffer is let go once given back.
+struct FileBuffer {
+    std::unique_ptr<char[]> bytes;
+    size_t capacity = 0;
+    bool lent = false;
+};
+thread_local FileBuffer fileBuffer;
+constexpr size_t kKeptFileBuffer = size_t(32) << 20;
+} // namespace
+
+void InStream::GiveBack() {
+    if (!lent_) return;
+    lent_ = false;
+    fileBuffer.lent = false;
+    if (fileBuffer.capacity > kKeptFileBuffer) {
+        fileBuffer.bytes.reset();
+        fileBuffer.capacity = 0;
+    }
+}
+
 InStream& InStream::operator=(InStream&& other) noexcept {
     if (this == &other) return *this;
+    GiveBack();
     const bool inText = other.data_ == other.text_.data();
     text_ = std::move(other.text_);
     file_ = std::move(other.file_);
+    lent_ = other.lent_;
+    other.lent_ = false;
     // A short string moves its bytes with it.
     data_ = inText ? text_.data() : other.data_;
     size_ = other.size_;
@@ -54,9 +83,23 @@ InStream InStream::Load(const std::string& path, bool mustOpen) {
     long size = -1;
     if (std::fseek(f.get(), 0, SEEK_END) == 0) size = std::ftell(f.get());
     if (size >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0) {
-        in.file_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
-        in.data_ = in.file_.get();
-        in.size_ = std::fread(in.file_.get(), 1, static_cast<size_t>(size), f.get());
+        const size_t n = static_cast<size_t>(size);
+        char* bytes;
+        if (!fileBuffer.lent) {
+            if (fileBuffer.capacity < n) {
+                fileBuffer.bytes.reset();
+                fileBuffer.capacity = 0;
+                fileBuffer.bytes = std::make_unique_for_overwrite<char[]>(n);
+                fileBuffer.capacity = n;
+            }
+            fileBuffer.lent = in.lent_ = true;
+            bytes = fileBuffer.bytes.get();
+        } else {
+            in.file_ = std::make_unique_for_overwrite<char[]>(n);
+            bytes = in.file_.get();
+        }
+        in.data_ = bytes;
+        in.size_ = std::fread(bytes, 1, n, f.get());
         if (in.size_ == static_cast<size_t>(size) && std::fgetc(f.get()) == EOF) return in;
         // The file grew while it was read: the rest comes piece by piece.
         std::fseek(f.get(), 0, SEEK_SET);

@@ -41,6 +41,7 @@ public:
 
     InStream(InStream&& other) noexcept { *this = std::move(other); }
     InStream& operator=(InStream&& other) noexcept;
+    ~InStream() { GiveBack(); }
     InStream(const InStream&) = delete;
     InStream& operator=(const InStream&) = delete;
 
@@ -89,9 +90,12 @@ private:
     [[noreturn]] void ShortRead(size_t n) const;
     [[noreturn]] void BadCount(uint64_t count, const char* what) const;
     void CheckEmptyElements(uint64_t count, uint64_t memoryEach, const char* what);
-    // The bytes are held by one of the two owners.
+    void GiveBack();
+    // The bytes are held by one of the two owners, or by the thread's file
+    // buffer while `lent_` says so.
     std::string text_;
     std::unique_ptr<char[]> file_;
+    bool lent_ = false;
     const char* data_ = nullptr;
     size_t size_ = 0;
     size_t pos_ = 0;
