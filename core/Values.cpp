@@ -342,72 +342,28 @@ struct StringSink {
     }
 };
 
-template <class S> void Emit(S& s, const UVCoord& v) {
-    s.Text("(");
-    s.Num(v.u);
-    s.Text(",");
-    s.Num(v.v);
-    s.Text(")");
-}
+// A printed form: its texts and numbers in order.
+template <class S> void Part(S& s, const char* text) { s.Text(text); }
+template <class S> void Part(S& s, float v) { s.Num(v); }
+template <class S> void Part(S& s, uint16_t index) { s.Num(static_cast<unsigned>(index)); }
+template <class S, class... P> void Seq(S& s, const P&... parts) { (Part(s, parts), ...); }
+
+template <class S> void Emit(S& s, const UVCoord& v) { Seq(s, "(", v.u, ",", v.v, ")"); }
 template <class S> void Emit(S& s, const Triangle& t) {
-    s.Text("{");
-    s.Num(static_cast<unsigned>(t.index0));
-    s.Text(",");
-    s.Num(static_cast<unsigned>(t.index1));
-    s.Text(",");
-    s.Num(static_cast<unsigned>(t.index2));
-    s.Text("}");
+    Seq(s, "{", t.index0, ",", t.index1, ",", t.index2, "}");
 }
-template <class S> void Emit(S& s, const Float3& v) {
-    s.Text("(");
-    s.Num(v.x);
-    s.Text(",");
-    s.Num(v.y);
-    s.Text(",");
-    s.Num(v.z);
-    s.Text(")");
-}
+template <class S> void Emit(S& s, const Float3& v) { Seq(s, "(", v.x, ",", v.y, ",", v.z, ")"); }
 template <class S> void Emit(S& s, const Float4& v) {
-    s.Text("{");
-    s.Num(v.x);
-    s.Text(",");
-    s.Num(v.y);
-    s.Text(",");
-    s.Num(v.z);
-    s.Text(",");
-    s.Num(v.w);
-    s.Text("}");
+    Seq(s, "{", v.x, ",", v.y, ",", v.z, ",", v.w, "}");
 }
 template <class S> void Emit(S& s, const ColorRGB& c) {
-    s.Text("{R:");
-    s.Num(c.r);
-    s.Text(" G:");
-    s.Num(c.g);
-    s.Text(" B:");
-    s.Num(c.b);
-    s.Text("}");
+    Seq(s, "{R:", c.r, " G:", c.g, " B:", c.b, "}");
 }
 template <class S> void Emit(S& s, const ColorRGBA& c) {
-    s.Text("{R:");
-    s.Num(c.r);
-    s.Text(" G:");
-    s.Num(c.g);
-    s.Text(" B:");
-    s.Num(c.b);
-    s.Text(" A:");
-    s.Num(c.a);
-    s.Text("}");
+    Seq(s, "{R:", c.r, " G:", c.g, " B:", c.b, " A:", c.a, "}");
 }
 template <class S> void Emit(S& s, const Quaternion& q) {
-    s.Text("[");
-    s.Num(q.w);
-    s.Text(",(");
-    s.Num(q.x);
-    s.Text(",");
-    s.Num(q.y);
-    s.Text(",");
-    s.Num(q.z);
-    s.Text(")]");
+    Seq(s, "[", q.w, ",(", q.x, ",", q.y, ",", q.z, ")]");
 }
 
 template <class V> std::ostream& Print(std::ostream& os, const V& v) {

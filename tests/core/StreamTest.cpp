@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 using namespace Vornik;
@@ -167,3 +169,40 @@ TEST(Encoding, VersionedBoolMembersKeepTheStoredValue) {
 }
 
 } // namespace
+
+// File reads on a thread take turns with one buffer: streams open at the same
+// time, or one moved away, must each keep the bytes of their own file.
+TEST(FileStreams, EachStreamKeepsItsOwnFileBytes) {
+    const std::string dir = testing::TempDir();
+    const std::string small = dir + "/stream-small.bin", large = dir + "/stream-large.bin";
+    const std::string smallBytes = "small file", largeBytes(100000, 'L');
+    std::ofstream(small, std::ios::binary) << smallBytes;
+    std::ofstream(large, std::ios::binary) << largeBytes;
+
+    InStream first = InStream::FromFile(large);
+    InStream second = InStream::FromFile(small);
+    EXPECT_EQ(first.Bytes(), largeBytes);
+    EXPECT_EQ(second.Bytes(), smallBytes);
+
+    InStream moved = std::move(first);
+    InStream third = InStream::FromFile(small);
+    EXPECT_EQ(moved.Bytes(), largeBytes);
+    EXPECT_EQ(third.Bytes(), smallBytes);
+    moved = InStream::FromFile(small);
+    EXPECT_EQ(moved.Bytes(), smallBytes);
+    EXPECT_EQ(second.Bytes(), smallBytes);
+
+    // Once every stream is gone the next reads start over, a larger file first.
+    {
+        InStream gone = std::move(moved);
+    }
+    second = InStream();
+    third = InStream();
+    InStream again = InStream::FromFile(large);
+    InStream after = InStream::FromFile(small);
+    EXPECT_EQ(again.Bytes(), largeBytes);
+    EXPECT_EQ(after.Bytes(), smallBytes);
+    EXPECT_THROW(InStream::FromFile(dir + "/no-such-file.bin"), std::runtime_error);
+    std::remove(small.c_str());
+    std::remove(large.c_str());
+}
