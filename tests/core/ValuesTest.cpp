@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace Vornik {
 namespace {
@@ -529,14 +531,14 @@ TEST(ValuePrinters, DefaultFloatFormat) {
 }
 
 // The listing formats numbers into its text without a stream; each form
-// must be what a stream in its first state prints.
+// must be what a stream in its first state prints. NaNs keep their sign, as
+// the C library of Linux prints them (the Windows one drops it), so that a
+// listing is the same on both.
 TEST(ValuePrinters, StringFormsAreTheStreamForms) {
     const float inf = std::numeric_limits<float>::infinity();
     const float cases[] = {0.0f, -0.0f, 1.0f, -2.5f, 0.1f, 1e-5f, 123456.0f, 1234567.0f,
                            -9.87654e-12f, 3.4028235e38f, 1.4e-45f, 1.17549435e-38f, 999999.5f,
-                           inf, -inf, std::numeric_limits<float>::quiet_NaN(),
-                           -std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::signaling_NaN()};
+                           inf, -inf};
     for (float f : cases) {
         SCOPED_TRACE(Text(f));
         std::string one;
@@ -556,6 +558,16 @@ TEST(ValuePrinters, StringFormsAreTheStreamForms) {
         std::string rows;
         AppendText(rows, m);
         EXPECT_EQ(rows, Text(m));
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, const char*> nans[] = {
+        {nan, "nan"}, {-nan, "-nan"}, {std::numeric_limits<float>::signaling_NaN(), "nan"}};
+    for (const auto& [f, text] : nans) {
+        std::string one, three;
+        AppendText(one, f);
+        EXPECT_EQ(one, text);
+        AppendText(three, Float3(f, 0, 0));
+        EXPECT_EQ(three, "(" + std::string(6 - std::strlen(text), ' ') + text + ",     0,     0)");
     }
     for (uint64_t n : {uint64_t(0), uint64_t(7), uint64_t(65535), uint64_t(4294967295u)}) {
         std::string text;
