@@ -15,28 +15,38 @@ InStream::InStream(std::string bytes) : text_(std::move(bytes)) {
 
 namespace {
 // Reading file after file, each into a fresh block of its size, costs more
-// in the allocator and in fresh pages than the reads themselves: a thread's
-// file reads take turns with one buffer that keeps its size. A stream that
-// holds it gives it back when it goes; another stream read on the same
-// thread meanwhile gets a buffer of its own. A buffer grown past
-// kKeptFileBuffer is let go once given back.
-struct FileBuffer {
+// in the allocator and in fresh pages than the reads themselves. A stream
+// always owns its file's bytes; when it goes, its buffer is kept as the
+// thread's spare (unless larger than kKeptSpare), and the next file read on
+// that thread that fits takes it over. Streams may move between threads:
+// a buffer is owned by one stream or by one thread's spare, never both.
+thread_local bool spareGone = false;
+struct SpareBuffer {
     std::unique_ptr<char[]> bytes;
     size_t capacity = 0;
-    bool lent = false;
+    ~SpareBuffer() { spareGone = true; }
 };
-thread_local FileBuffer fileBuffer;
-constexpr size_t kKeptFileBuffer = size_t(32) << 20;
+thread_local SpareBuffer spare;
+constexpr size_t kKeptSpare = size_t(32) << 20;
+
+std::unique_ptr<char[]> BufferFor(size_t n, size_t& capacity) {
+    if (!spareGone && spare.bytes && spare.capacity >= n) {
+        capacity = spare.capacity;
+        spare.capacity = 0;
+        return std::move(spare.bytes);
+    }
+    capacity = n;
+    return std::make_unique_for_overwrite<char[]>(n);
+}
 } // namespace
 
 void InStream::GiveBack() {
-    if (!lent_) return;
-    lent_ = false;
-    fileBuffer.lent = false;
-    if (fileBuffer.capacity > kKeptFileBuffer) {
-        fileBuffer.bytes.reset();
-        fileBuffer.capacity = 0;
+    if (file_ && !spareGone && fileCapacity_ <= kKeptSpare && fileCapacity_ > spare.capacity) {
+        spare.bytes = std::move(file_);
+        spare.capacity = fileCapacity_;
     }
+    file_.reset();
+    fileCapacity_ = 0;
 }
 
 InStream& InStream::operator=(InStream&& other) noexcept {
@@ -45,8 +55,8 @@ InStream& InStream::operator=(InStream&& other) noexcept {
     const bool inText = other.data_ == other.text_.data();
     text_ = std::move(other.text_);
     file_ = std::move(other.file_);
-    lent_ = other.lent_;
-    other.lent_ = false;
+    fileCapacity_ = other.fileCapacity_;
+    other.fileCapacity_ = 0;
     // A short string moves its bytes with it.
     data_ = inText ? text_.data() : other.data_;
     size_ = other.size_;
@@ -84,22 +94,9 @@ InStream InStream::Load(const std::string& path, bool mustOpen) {
     if (std::fseek(f.get(), 0, SEEK_END) == 0) size = std::ftell(f.get());
     if (size >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0) {
         const size_t n = static_cast<size_t>(size);
-        char* bytes;
-        if (!fileBuffer.lent) {
-            if (fileBuffer.capacity < n) {
-                fileBuffer.bytes.reset();
-                fileBuffer.capacity = 0;
-                fileBuffer.bytes = std::make_unique_for_overwrite<char[]>(n);
-                fileBuffer.capacity = n;
-            }
-            fileBuffer.lent = in.lent_ = true;
-            bytes = fileBuffer.bytes.get();
-        } else {
-            in.file_ = std::make_unique_for_overwrite<char[]>(n);
-            bytes = in.file_.get();
-        }
-        in.data_ = bytes;
-        in.size_ = std::fread(bytes, 1, n, f.get());
+        in.file_ = BufferFor(n, in.fileCapacity_);
+        in.data_ = in.file_.get();
+        in.size_ = std::fread(in.file_.get(), 1, n, f.get());
         if (in.size_ == static_cast<size_t>(size) && std::fgetc(f.get()) == EOF) return in;
         // The file grew while it was read: the rest comes piece by piece.
         std::fseek(f.get(), 0, SEEK_SET);

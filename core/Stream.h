@@ -91,11 +91,11 @@ private:
     [[noreturn]] void BadCount(uint64_t count, const char* what) const;
     void CheckEmptyElements(uint64_t count, uint64_t memoryEach, const char* what);
     void GiveBack();
-    // The bytes are held by one of the two owners, or by the thread's file
-    // buffer while `lent_` says so.
+    // The bytes are held by one of the two owners; a file buffer may be
+    // larger than the file.
     std::string text_;
     std::unique_ptr<char[]> file_;
-    bool lent_ = false;
+    size_t fileCapacity_ = 0;
     const char* data_ = nullptr;
     size_t size_ = 0;
     size_t pos_ = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace Vornik;
 using VornikTest::Bytes;
@@ -203,6 +204,21 @@ TEST(FileStreams, EachStreamKeepsItsOwnFileBytes) {
     EXPECT_EQ(again.Bytes(), largeBytes);
     EXPECT_EQ(after.Bytes(), smallBytes);
     EXPECT_THROW(InStream::FromFile(dir + "/no-such-file.bin"), std::runtime_error);
+
+    // A stream outlives the thread that read it, and goes on another one
+    // while that thread's streams read on.
+    InStream carried;
+    std::thread([&] { carried = InStream::FromFile(large); }).join();
+    EXPECT_EQ(carried.Bytes(), largeBytes);
+    std::thread([&] {
+        InStream open = InStream::FromFile(small);
+        carried = InStream();
+        InStream next = InStream::FromFile(large);
+        InStream last = InStream::FromFile(small);
+        EXPECT_EQ(open.Bytes(), smallBytes);
+        EXPECT_EQ(next.Bytes(), largeBytes);
+        EXPECT_EQ(last.Bytes(), smallBytes);
+    }).join();
     std::remove(small.c_str());
     std::remove(large.c_str());
 }
