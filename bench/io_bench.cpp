@@ -1,9 +1,13 @@
 // Read, write and list throughput over every NIF and KF file of the folder
-// named by VORNIK_BENCH_DIR, beside the cost of merely loading the bytes.
+// named by VORNIK_BENCH_DIR, beside the cost of merely loading the bytes:
+// the "x_load" column is each pass's time over the time of loading every
+// file from the page cache (the median of several loads).
 #include "core/NifFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,48 +59,90 @@ const Corpus& TheCorpus() {
     return c;
 }
 
-void Done(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TheCorpus().bytes));
-    state.counters["files"] = static_cast<double>(TheCorpus().files.size());
+using Clock = std::chrono::steady_clock;
+
+void LoadAll() {
+    for (const auto& p : TheCorpus().paths) {
+        InStream in = InStream::FromFile(p.string());
+        benchmark::DoNotOptimize(in.Size());
+    }
 }
 
+// Seconds to load every file once.
+double LoadSeconds() {
+    static const double seconds = [] {
+        std::vector<double> times;
+        LoadAll();
+        for (int i = 0; i < 9; ++i) {
+            const Clock::time_point start = Clock::now();
+            LoadAll();
+            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }();
+    return seconds;
+}
+
+// Times the passes of a benchmark for its ratio to loading the bytes.
+class Passes {
+public:
+    Passes() : start_(Clock::now()) {}
+    void Done(benchmark::State& state) const {
+        const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                                static_cast<int64_t>(TheCorpus().bytes));
+        state.counters["files"] = static_cast<double>(TheCorpus().files.size());
+        const double load = LoadSeconds();
+        if (state.iterations() > 0 && load > 0)
+            state.counters["x_load"] = seconds / static_cast<double>(state.iterations()) / load;
+    }
+
+private:
+    Clock::time_point start_;
+};
+
 void BM_LoadBytes(benchmark::State& state) {
+    LoadSeconds();
+    const Passes passes;
     for (auto _ : state)
         for (const auto& f : TheCorpus().files) {
             InStream in(f);
             benchmark::DoNotOptimize(in.Size());
         }
-    Done(state);
+    passes.Done(state);
 }
 
 // Loading the files from disk (the page cache, after the first pass).
 void BM_LoadFiles(benchmark::State& state) {
-    for (auto _ : state)
-        for (const auto& p : TheCorpus().paths) {
-            InStream in = InStream::FromFile(p.string());
-            benchmark::DoNotOptimize(in.Size());
-        }
-    Done(state);
+    LoadSeconds();
+    const Passes passes;
+    for (auto _ : state) LoadAll();
+    passes.Done(state);
 }
 
 void BM_ReadFiles(benchmark::State& state) {
+    LoadSeconds();
+    const Passes passes;
     for (auto _ : state)
         for (const auto& p : TheCorpus().paths) {
             InStream in = InStream::FromFile(p.string());
             ObjectList blocks = ReadBlocksFromStream(in);
             benchmark::DoNotOptimize(blocks.data());
         }
-    Done(state);
+    passes.Done(state);
 }
 
 void BM_Read(benchmark::State& state) {
+    LoadSeconds();
+    const Passes passes;
     for (auto _ : state)
         for (const auto& f : TheCorpus().files) {
             InStream in(f);
             ObjectList blocks = ReadBlocksFromStream(in);
             benchmark::DoNotOptimize(blocks.data());
         }
-    Done(state);
+    passes.Done(state);
 }
 
 void BM_Write(benchmark::State& state) {
@@ -108,13 +154,15 @@ void BM_Write(benchmark::State& state) {
         ObjectList blocks = ReadBlocksFromStream(in, &h, &ft);
         read.push_back({h, {std::move(blocks), ft.rootIndices}});
     }
+    LoadSeconds();
+    const Passes passes;
     for (auto _ : state)
         for (auto& [h, rest] : read) {
             OutStream out;
             WriteBlocksToStream(out, h, rest.first, rest.second);
             benchmark::DoNotOptimize(out.str().data());
         }
-    Done(state);
+    passes.Done(state);
 }
 
 void BM_List(benchmark::State& state) {
@@ -123,10 +171,12 @@ void BM_List(benchmark::State& state) {
         InStream in(f);
         read.push_back(ReadBlocksFromStream(in));
     }
+    LoadSeconds();
+    const Passes passes;
     for (auto _ : state)
         for (auto& blocks : read)
             for (auto& b : blocks) benchmark::DoNotOptimize(b->AsText(false).size());
-    Done(state);
+    passes.Done(state);
 }
 
 BENCHMARK(BM_LoadBytes)->Unit(benchmark::kMillisecond);

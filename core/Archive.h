@@ -48,6 +48,7 @@
 #include <limits>
 #include <set>
 #include <list>
+#include <locale>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -568,11 +569,7 @@ private:
                                      std::to_string(uint64_t(n)) + ".");
     }
     uint32_t WriteIndex(const NiObject* target) {
-        uint32_t index = 0xFFFFFFFF;
-        if (target) {
-            auto it = map.find(target);
-            if (it != map.end()) index = it->second;
-        }
+        const uint32_t index = map.IndexOf(target);
         PutUInt32(index, out);
         return index;
     }
@@ -692,16 +689,16 @@ public:
 
 class OwnedArchive : public LinkWalker<OwnedArchive> {
 public:
-    explicit OwnedArchive(std::list<BlockRef<NiObject>>& out) : out(out) {}
+    explicit OwnedArchive(std::vector<NiObject*>& out) : out(out) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return false; }
     FileVersion version = 0;
     UserVersion user = 0;
 
-    std::list<BlockRef<NiObject>>& out;
+    std::vector<NiObject*>& out;
 
     template <class T> void Link(BlockRef<T>& ref) {
-        if (ref.Get()) out.push_back(AsBlock<NiObject>(static_cast<NiObject*>(ref.Get())));
+        if (ref.Get()) out.push_back(static_cast<NiObject*>(ref.Get()));
     }
     template <class T> void Link(T*&) {}
 };
@@ -711,7 +708,9 @@ public:
 
 class TextArchive : public ArchiveBase<TextArchive> {
 public:
-    explicit TextArchive(bool verbose, int level = 1) : verbose(verbose), level(level) {}
+    // The text goes on after `before` (the listing of the parent classes).
+    explicit TextArchive(bool verbose, std::string before = std::string(), int level = 1)
+        : verbose(verbose), level(level), text(std::move(before)) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return true; }
     FileVersion version = 0;
@@ -736,7 +735,7 @@ public:
         else {
             Begin(label);
             Value(v);
-            os << "\n";
+            EndLine();
         }
     }
     template <class T> void link(const char* label, T& ref) { field(label, ref); }
@@ -781,24 +780,56 @@ public:
         keys(label, k, type);
     }
 
-    std::string str() const { return os.str(); }
+    std::string str() const { return text; }
+    std::string Take() { return std::move(text); }
 
-    std::ostringstream os;
     bool verbose;
     int level;
 
 private:
-    void Begin(const char* label) { os << std::string(2 * level, ' ') << label << ":  "; }
+    // The text is built as a string. Values printed only by a stream go
+    // through one made when first needed, in the classic locale, so that
+    // the listing is the same whatever the program's global locale.
+    std::string text;
+    std::unique_ptr<std::ostringstream> stream;
+    template <class F> void ThroughStream(F&& print) {
+        if (!stream) {
+            stream = std::make_unique<std::ostringstream>();
+            stream->imbue(std::locale::classic());
+        } else {
+            stream->str(std::string());
+        }
+        print(*stream);
+        text += stream->view();
+    }
+    void EndLine() { text += '\n'; }
+    void Truncated() {
+        text += kTruncated;
+        text += '\n';
+    }
+    void Begin(const char* label) {
+        text.append(2 * static_cast<size_t>(level), ' ');
+        text += label;
+        text += ":  ";
+    }
+    void Index(size_t i) {
+        text += '[';
+        AppendText(text, static_cast<uint64_t>(i));
+        text += ']';
+    }
     template <class C> void Row(const char* label, C& c) {
         size_t i = 0;
         for (auto& e : c) {
             if (!verbose && i > 20) {
-                os << kTruncated << "\n";
+                Truncated();
                 break;
             }
-            os << std::string(2 * level, ' ') << label << "[" << i << "]:  ";
+            text.append(2 * static_cast<size_t>(level), ' ');
+            text += label;
+            Index(i);
+            text += ":  ";
             Value(e);
-            os << "\n";
+            EndLine();
             ++i;
         }
     }
@@ -806,26 +837,52 @@ private:
         size_t i = 0;
         for (auto& e : c) {
             if (!verbose && i > 20) {
-                os << kTruncated << "\n";
+                Truncated();
                 break;
             }
-            os << std::string(2 * level, ' ') << label << "[" << outer << "][" << i << "]:  ";
+            text.append(2 * static_cast<size_t>(level), ' ');
+            text += label;
+            Index(outer);
+            Index(i);
+            text += ":  ";
             Value(e);
-            os << "\n";
+            EndLine();
             ++i;
         }
     }
     template <class T> void Value(T& v) {
-        if constexpr (IsBlockRef<T>::value)
-            PrintLink(os, v);
-        else if constexpr (IsWeakLink<T>)
-            os << static_cast<const void*>(v);
-        else if constexpr (HasCodec<T>)
-            Codec<T>::Print(os, v);
-        else if constexpr (IsAnimKey<T>::value)
-            PrintKey(os, v);
-        else
+        if constexpr (std::is_same_v<T, float> || std::is_same_v<T, UVCoord> ||
+                      std::is_same_v<T, Triangle> || std::is_same_v<T, Float3> ||
+                      std::is_same_v<T, Float4> || std::is_same_v<T, ColorRGB> ||
+                      std::is_same_v<T, ColorRGBA> || std::is_same_v<T, Quaternion> ||
+                      std::is_same_v<T, Mat22> || std::is_same_v<T, Mat33> ||
+                      std::is_same_v<T, Mat44>) {
+            AppendText(text, v);
+        } else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
+                             std::is_same_v<T, uint32_t>) {
+            AppendText(text, static_cast<uint64_t>(v));
+        } else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>) {
+            AppendText(text, static_cast<int64_t>(v));
+        } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, VBool>) {
+            text += v ? '1' : '0';
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            text += v;
+        } else if constexpr (IsAnimKey<T>::value) {
+            AppendKeyText(text, v);
+        } else if constexpr (IsBlockRef<T>::value) {
+            if (v.Get())
+                text += v->IdText();
+            else
+                text += "NULL";
+        } else if constexpr (NamedEnum<T>) {
+            AppendEnumText(text, v);
+        } else if constexpr (IsWeakLink<T>) {
+            ThroughStream([&](std::ostream& os) { os << static_cast<const void*>(v); });
+        } else if constexpr (HasCodec<T>) {
+            ThroughStream([&](std::ostream& os) { Codec<T>::Print(os, v); });
+        } else {
             static_assert(sizeof(T) == 0, "no listing form for this element type");
+        }
     }
 };
 
@@ -844,6 +901,7 @@ public:
     enum class Mode { OutsideLive, Forget, Uncount };
     explicit WeakArchive(const std::set<const NiObject*>& live)
         : mode(Mode::OutsideLive), live(&live) {}
+    explicit WeakArchive(const BlockNumbers& live) : mode(Mode::OutsideLive), numbered(&live) {}
     WeakArchive(Mode mode, const NiObject& target) : mode(mode), target(&target) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return false; }
@@ -853,7 +911,7 @@ public:
     // Whether a plain pointer to this block stays.
     bool Keeps(const NiObject* p) const {
         switch (mode) {
-        case Mode::OutsideLive: return live->count(p) != 0;
+        case Mode::OutsideLive: return numbered ? numbered->Contains(p) : live->count(p) != 0;
         case Mode::Forget: return p != target;
         case Mode::Uncount: return true;
         }
@@ -881,6 +939,7 @@ public:
 
 private:
     const std::set<const NiObject*>* live = nullptr;
+    const BlockNumbers* numbered = nullptr;
     const NiObject* target = nullptr;
 };
 

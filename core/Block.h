@@ -6,8 +6,8 @@
 
 #include "core/NiObject.h"
 
-#include <list>
 #include <string>
+#include <vector>
 
 namespace Vornik {
 struct BlockAccess;
@@ -26,7 +26,7 @@ public:                                                                         
     void ResolveLinks(const ::Vornik::ObjectList& objects, ::Vornik::LinkStack& links,             \
                       ::Vornik::FileVersion version, ::Vornik::UserVersion user) override;         \
     std::string AsText(bool verbose) override;                                                     \
-    std::list<::Vornik::BlockRef<::Vornik::NiObject>> OwnedLinks() override;                       \
+    void AppendOwned(std::vector<::Vornik::NiObject*>& out) override;                              \
     template <class A> void Fields(A& a);                                                          \
     [[maybe_unused]] static void VisitWeakLinks(::Vornik::NiObject& block,                       \
                                                 ::Vornik::WeakArchive& a);                         \

@@ -65,9 +65,9 @@ struct BlockAccess {
     template <class C> static std::string AsText(C& self, bool verbose) {
         std::string text = self.C::Parent::AsText(ListingTraits<C>::parentVerbose && verbose);
         RefreshCounts(self);
-        TextArchive a(verbose);
+        TextArchive a(verbose, std::move(text));
         self.Fields(a);
-        return text + a.str();
+        return a.Take();
     }
     template <class C> static void Weak(NiObject& block, WeakArchive& a) {
         C& self = static_cast<C&>(block);
@@ -77,18 +77,17 @@ struct BlockAccess {
         if constexpr (OwnVisitWeak<C>) self.VisitWeak(a);
         self.Fields(a);
     }
-    template <class C> static std::list<BlockRef<NiObject>> Owned(C& self) {
-        std::list<BlockRef<NiObject>> links = self.C::Parent::OwnedLinks();
-        OwnedArchive a(links);
+    template <class C> static void Owned(C& self, std::vector<NiObject*>& out) {
+        self.C::Parent::AppendOwned(out);
+        OwnedArchive a(out);
         self.Fields(a);
-        return links;
     }
 };
 
 } // namespace Vornik
 
 #define VORNIK_BLOCK_TYPE(Class)                                                                   \
-    const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE);                          \
+    const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE, &Class::VisitWeakLinks);  \
     void Class::VisitWeakLinks(::Vornik::NiObject& block, ::Vornik::WeakArchive& a) {              \
         ::Vornik::BlockAccess::Weak<Class>(block, a);                                              \
     }
@@ -112,8 +111,8 @@ struct BlockAccess {
 #define VORNIK_BLOCK_ASTEXT(Class)                                                                 \
     std::string Class::AsText(bool verbose) { return ::Vornik::BlockAccess::AsText(*this, verbose); }
 #define VORNIK_BLOCK_OWNED(Class)                                                                  \
-    std::list<::Vornik::BlockRef<::Vornik::NiObject>> Class::OwnedLinks() {                        \
-        return ::Vornik::BlockAccess::Owned(*this);                                                \
+    void Class::AppendOwned(std::vector<::Vornik::NiObject*>& out) {                               \
+        ::Vornik::BlockAccess::Owned(*this, out);                                                  \
     }
 
 #define VORNIK_BLOCK_IMPL(Class)                                                                   \

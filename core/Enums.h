@@ -76,6 +76,18 @@ template <NamedEnum E> std::ostream& PrintEnum(std::ostream& os, E value) {
     return os;
 }
 
+// The same text appended to a string.
+template <NamedEnum E> void AppendEnumText(std::string& out, E value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    using I = EnumInfo<E>;
+    if (v >= I::first && v - I::first < I::count) {
+        out += I::names[v - I::first];
+    } else {
+        out += "Invalid Value! - ";
+        AppendText(out, static_cast<uint64_t>(v));
+    }
+}
+
 template <NamedEnum E> void ReadEnum(E& field, InStream& in, FileVersion) {
     field = static_cast<E>(GetUInt32(in));
 }

@@ -80,11 +80,36 @@ template <class T> constexpr size_t MinValueSize() {
 // The smallest a key of T can be in a file (a linear key).
 template <class T> constexpr size_t MinKeySize() { return 4 + keydetail::MinValueSize<T>(); }
 
+// A key of plain values whose bytes are all there is copied out of the
+// buffer at once; otherwise value by value, which fails where it always has.
 template <class T> void ReadKey(AnimKey<T>& key, InStream& in, FileVersion, KeyType type) {
     using namespace keydetail;
+    const int form = KeyForm(type);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, float> ||
+                          std::is_same_v<T, Float3> || std::is_same_v<T, ColorRGBA> ||
+                          std::is_same_v<T, Quaternion>,
+                      "a key value whose file form is its memory form");
+        constexpr size_t value = sizeof(T);
+        const bool tangents = form == 2 && !std::is_same_v<T, Quaternion>;
+        const size_t size = 4 + value + (tangents ? 2 * value : form == 3 ? 12 : 0);
+        if (size <= in.Remaining()) {
+            const char* p = in.Take(size);
+            std::memcpy(&key.time, p, 4);
+            std::memcpy(&key.data, p + 4, value);
+            if (tangents) {
+                std::memcpy(&key.forwardTangent, p + 4 + value, value);
+                std::memcpy(&key.backwardTangent, p + 4 + 2 * value, value);
+            } else if (form == 3) {
+                std::memcpy(&key.tension, p + 4 + value, 4);
+                std::memcpy(&key.bias, p + 8 + value, 4);
+                std::memcpy(&key.continuity, p + 12 + value, 4);
+            }
+            return;
+        }
+    }
     GetFloat(in, key.time);
     ReadValue(key.data, in);
-    const int form = KeyForm(type);
     if (form == 2) {
         if constexpr (!std::is_same_v<T, Quaternion>) {
             ReadValue(key.forwardTangent, in);
@@ -114,19 +139,59 @@ template <class T> void WriteKey(const AnimKey<T>& key, OutStream& out, FileVers
     }
 }
 
+namespace keydetail {
+inline void AppendValue(std::string& out, uint8_t v) { AppendText(out, static_cast<uint64_t>(v)); }
+inline void AppendValue(std::string& out, const std::string& v) { out += v; }
+template <class T> void AppendValue(std::string& out, const T& v) { AppendText(out, v); }
+
+struct KeyStreamSink {
+    std::ostream& os;
+    void Text(const char* t) { os << t; }
+    void Num(float v) { os << v; }
+    template <class T> void Value(const T& v) { PrintValue(os, v); }
+    void End() { os << std::endl; }
+};
+struct KeyStringSink {
+    std::string& out;
+    void Text(const char* t) { out += t; }
+    void Num(float v) { AppendText(out, v); }
+    template <class T> void Value(const T& v) { AppendValue(out, v); }
+    void End() { out += '\n'; }
+};
+
 // Six lines; tension is never listed.
+template <class S, class T> void EmitKey(S& s, const AnimKey<T>& key) {
+    s.Text("Time:  ");
+    s.Num(key.time);
+    s.End();
+    s.Text("Data:  ");
+    s.Value(key.data);
+    s.End();
+    s.Text("Forward Tangent:  ");
+    s.Value(key.forwardTangent);
+    s.End();
+    s.Text("Backward Tangent:  ");
+    s.Value(key.backwardTangent);
+    s.End();
+    s.Text("Bias:  ");
+    s.Num(key.bias);
+    s.End();
+    s.Text("Continuity:  ");
+    s.Num(key.continuity);
+    s.End();
+}
+} // namespace keydetail
+
 template <class T> std::ostream& PrintKey(std::ostream& os, const AnimKey<T>& key) {
-    using namespace keydetail;
-    os << "Time:  " << key.time << std::endl;
-    os << "Data:  ";
-    PrintValue(os, key.data);
-    os << std::endl << "Forward Tangent:  ";
-    PrintValue(os, key.forwardTangent);
-    os << std::endl << "Backward Tangent:  ";
-    PrintValue(os, key.backwardTangent);
-    os << std::endl << "Bias:  " << key.bias << std::endl;
-    os << "Continuity:  " << key.continuity << std::endl;
+    keydetail::KeyStreamSink sink{os};
+    keydetail::EmitKey(sink, key);
     return os;
+}
+
+// The same lines appended to a string, as a stream in its first state gives them.
+template <class T> void AppendKeyText(std::string& out, const AnimKey<T>& key) {
+    keydetail::KeyStringSink sink{out};
+    keydetail::EmitKey(sink, key);
 }
 
 } // namespace Vornik

@@ -3,6 +3,7 @@
 #include "core/Registry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <sstream>
 
@@ -80,12 +81,40 @@ void NiObject::Read(InStream&, LinkStack&, FileVersion, UserVersion) {}
 void NiObject::Write(OutStream&, const LinkMap&, FileVersion, UserVersion) {}
 void NiObject::ResolveLinks(const ObjectList&, LinkStack&, FileVersion, UserVersion) {}
 std::string NiObject::AsText(bool) { return std::string(); }
-std::list<BlockRef<NiObject>> NiObject::OwnedLinks() { return {}; }
+void NiObject::AppendOwned(std::vector<NiObject*>&) {}
 
+std::list<BlockRef<NiObject>> NiObject::OwnedLinks() {
+    std::vector<NiObject*> targets;
+    AppendOwned(targets);
+    return std::list<BlockRef<NiObject>>(targets.begin(), targets.end());
+}
+
+uint32_t LinkMap::IndexOf(const NiObject* target) const {
+    if (!target) return 0xFFFFFFFF;
+    if (numbered) return numbered->Find(target);
+    auto it = find(target);
+    return it != end() ? it->second : 0xFFFFFFFF;
+}
+
+BlockNumbers::BlockNumbers(const std::vector<BlockRef<NiObject>>& list) {
+    blocks_.reserve(list.size());
+    for (const auto& ref : list) {
+        NiObject* block = ref.Get();
+        if (block && Find(block) == kNone) block->number_ = static_cast<uint32_t>(blocks_.size());
+        blocks_.push_back(block);
+    }
+}
+
+// The address as a stream prints a pointer (0x and lower-case hex), then the class.
 std::string NiObject::IdText() const {
-    std::ostringstream os;
-    os << static_cast<const void*>(this) << "(" << TypeObject().Name() << ")";
-    return os.str();
+    char digits[2 + 2 * sizeof(uintptr_t)] = {'0', 'x'};
+    const auto end = std::to_chars(digits + 2, digits + sizeof digits,
+                                   reinterpret_cast<uintptr_t>(this), 16).ptr;
+    std::string text(digits, end);
+    text += '(';
+    text += TypeObject().Name();
+    text += ')';
+    return text;
 }
 
 } // namespace Vornik

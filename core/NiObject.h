@@ -4,8 +4,10 @@
 
 #include "core/Stream.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <initializer_list>
 #include <functional>
 #include <list>
 #include <map>
@@ -17,15 +19,22 @@
 
 namespace Vornik {
 
+class NiObject;
+class WeakArchive;
+// Hands a block of the class, parents' part first, to a weak-link visitor.
+using WeakVisitFunction = void (*)(NiObject&, WeakArchive&);
+
 class ObjectType {
 public:
     // Only the parent's address is kept, so type objects may be built in any order.
-    ObjectType(const char* name, const ObjectType* parent) : name_(name), parent_(parent) {}
+    ObjectType(const char* name, const ObjectType* parent, WeakVisitFunction visitWeak = nullptr)
+        : name_(name), parent_(parent), visitWeak_(visitWeak) {}
     ObjectType(const ObjectType&) = delete;
     ObjectType& operator=(const ObjectType&) = delete;
 
-    std::string Name() const { return name_; }
+    const std::string& Name() const { return name_; }
     const ObjectType* Parent() const { return parent_; }
+    WeakVisitFunction VisitWeak() const { return visitWeak_; }
     bool SameAs(const ObjectType& other) const { return this == &other; }
     bool DerivesFrom(const ObjectType& other) const;
     bool operator<(const ObjectType& other) const {
@@ -35,6 +44,7 @@ public:
 private:
     std::string name_;
     const ObjectType* parent_;
+    WeakVisitFunction visitWeak_;
 };
 
 template <class T> const ObjectType& TypeObjectOf() { return T::TYPE; }
@@ -42,7 +52,34 @@ template <class T> const ObjectType& TypeObjectOf() { return T::TYPE; }
 class NiObject;
 template <class T> class BlockRef;
 
-using LinkStack = std::deque<uint32_t>;
+// The link indices a read pushes, in file order, taken from the front by
+// resolving: one flat vector and a cursor.
+class LinkStack {
+public:
+    using value_type = uint32_t;
+    using const_iterator = std::vector<uint32_t>::const_iterator;
+    using iterator = const_iterator;
+    LinkStack() = default;
+    LinkStack(std::initializer_list<uint32_t> indices) : v_(indices) {}
+    template <class It> LinkStack(It first, It last) : v_(first, last) {}
+
+    void reserve(size_t n) { v_.reserve(n); }
+    void push_back(uint32_t index) { v_.push_back(index); }
+    template <class It> void insert(const_iterator at, It first, It last) { v_.insert(at, first, last); }
+    bool empty() const { return next_ == v_.size(); }
+    size_t size() const { return v_.size() - next_; }
+    uint32_t front() const { return v_[next_]; }
+    void pop_front() { ++next_; }
+    uint32_t& operator[](size_t i) { return v_[next_ + i]; }
+    uint32_t operator[](size_t i) const { return v_[next_ + i]; }
+    const_iterator begin() const { return v_.begin() + static_cast<std::ptrdiff_t>(next_); }
+    const_iterator end() const { return v_.end(); }
+    bool operator==(const LinkStack& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+private:
+    std::vector<uint32_t> v_;
+    size_t next_ = 0;
+};
 // Orders by address and looks up by plain pointer as well, so that writing a
 // weak link never has to wrap (and count) a block it does not own.
 struct BlockAddressLess {
@@ -57,9 +94,14 @@ using LinkIndexMap = std::map<BlockRef<NiObject>, uint32_t, BlockAddressLess>;
 // The index of every block in the file being written. When `named` is sized
 // to the blocks, a write marks the index of every block that an owning link
 // it writes names, so that the writer can tell a block no stored link holds.
+// The writer's own map is a numbering instead (`numbered`, the index of a
+// block its number), which it looks up without a search.
 struct LinkMap : LinkIndexMap {
     using LinkIndexMap::LinkIndexMap;
     mutable std::vector<bool> named;
+    const class BlockNumbers* numbered = nullptr;
+    // The block's index in the file, or 0xFFFFFFFF for none.
+    uint32_t IndexOf(const NiObject* target) const;
 };
 using ObjectList = std::vector<BlockRef<NiObject>>;
 
@@ -79,7 +121,11 @@ public:
                               UserVersion user);
     virtual std::string AsText(bool verbose);
     virtual std::string IdText() const;
-    virtual std::list<BlockRef<NiObject>> OwnedLinks();
+    // The target of every non-empty owning link, in field order, appended
+    // as plain pointers: the walks over a graph take them without counting.
+    virtual void AppendOwned(std::vector<NiObject*>& out);
+    // The same as counted links.
+    std::list<BlockRef<NiObject>> OwnedLinks();
 
     bool TypeIs(const ObjectType& type) const { return TypeObject().SameAs(type); }
     bool TypeIs(const NiObject& other) const { return TypeObject().SameAs(other.TypeObject()); }
@@ -104,12 +150,52 @@ public:
     void Watch(NiObject* target);
 
 private:
+    friend class BlockNumbers;
     struct Ties;
     void Destroy();
     void ReleaseTies();
 
     int32_t refCount = 0;
+    // The number the latest walk over the graph gave the block (BlockNumbers).
+    uint32_t number_ = 0xFFFFFFFF;
     Ties* ties = nullptr;
+};
+
+// Numbers for the blocks of one walk over a graph: number i names At(i), and
+// each block keeps the number it was last given, checked against the list,
+// so that a block's number is found with neither a search nor a map. Walks
+// that number the same blocks follow each other and never nest: a newer
+// numbering simply gives its blocks new numbers.
+class BlockNumbers {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFF;
+    BlockNumbers() = default;
+    // Numbers the blocks by their place in the list; a block listed twice
+    // keeps its first place.
+    explicit BlockNumbers(const std::vector<BlockRef<NiObject>>& list);
+
+    uint32_t Find(const NiObject* block) const {
+        if (!block) return kNone;
+        const uint32_t n = block->number_;
+        return n < blocks_.size() && blocks_[n] == block ? n : kNone;
+    }
+    bool Contains(const NiObject* block) const { return Find(block) != kNone; }
+    // The block's number, given now when it has none yet.
+    uint32_t Add(NiObject* block) {
+        const uint32_t known = Find(block);
+        if (known != kNone) return known;
+        block->number_ = static_cast<uint32_t>(blocks_.size());
+        blocks_.push_back(block);
+        return block->number_;
+    }
+    size_t Size() const { return blocks_.size(); }
+    NiObject* At(size_t n) const { return blocks_[n]; }
+    const std::vector<NiObject*>& Blocks() const { return blocks_; }
+    std::vector<NiObject*> Take() { return std::move(blocks_); }
+    void Reserve(size_t n) { blocks_.reserve(n); }
+
+private:
+    std::vector<NiObject*> blocks_;
 };
 
 // The low bit of the stored address marks a link held without counting: an

@@ -1,16 +1,15 @@
 #include "core/NifFile.h"
 
 #include "core/Archive.h"
+#include "core/Chains.h"
 #include "core/Registry.h"
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace Vornik {
 
@@ -45,12 +44,12 @@ bool HasNifPrefix(const std::string& line) {
 
 // The first line, up to its line feed. `tooLong` tells a line of more than 63
 // characters, which no NIF file has.
-std::string FirstLine(const std::string& bytes, size_t& consumed, bool& tooLong) {
+std::string FirstLine(std::string_view bytes, size_t& consumed, bool& tooLong) {
     const size_t lf = bytes.find('\n');
-    const size_t end = lf == std::string::npos ? bytes.size() : lf;
+    const size_t end = lf == std::string_view::npos ? bytes.size() : lf;
     tooLong = end > 63;
-    consumed = lf == std::string::npos ? bytes.size() : lf + 1;
-    return bytes.substr(0, std::min<size_t>(end, 63));
+    consumed = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    return std::string(bytes.substr(0, std::min<size_t>(end, 63)));
 }
 
 const char* const kTruncatedLine = "<Data Truncated. Use verbose mode to see complete listing.>";
@@ -58,7 +57,7 @@ const char* const kTruncatedLine = "<Data Truncated. Use verbose mode to see com
 } // namespace
 
 void ReadHeaderString(std::string& header, InStream& in, FileVersion) {
-    const std::string& bytes = in.Bytes();
+    const std::string_view bytes = in.Bytes();
     size_t consumed = 0;
     bool tooLong = false;
     std::string line = FirstLine(bytes.substr(in.Tell(), 128), consumed, tooLong);
@@ -185,12 +184,7 @@ void FileFooter::Write(OutStream& out, const LinkMap& links, FileVersion, UserVe
     numRoots = static_cast<uint32_t>(roots.size());
     PutUInt32(numRoots, out);
     for (const auto& r : roots) {
-        uint32_t index = 0xFFFFFFFF;
-        if (r.Get()) {
-            auto it = links.find(static_cast<const NiObject*>(r.Get()));
-            if (it != links.end()) index = it->second;
-        }
-        PutUInt32(index, out);
+        PutUInt32(links.IndexOf(r.Get()), out);
     }
 }
 
@@ -232,37 +226,45 @@ void BreakOwnershipCycles(const ObjectList& objects, const std::vector<NiObject*
     // A depth-first walk over the owning links, from the `first` blocks and
     // then from every block in file order: an owning link to a block still on
     // the walk's path names a block that owns its holder, and is held uncounted.
-    std::unordered_map<const NiObject*, uint8_t> state; // 1 on the path, 2 done
+    // The state of a block is at its number: 1 on the path, 2 done.
+    BlockNumbers numbers(objects);
+    std::vector<uint8_t> state(numbers.Size(), 0);
+    auto stateOf = [&](NiObject* block) -> uint8_t& {
+        const uint32_t n = numbers.Add(block);
+        if (n >= state.size()) state.resize(n + 1, 0);
+        return state[n];
+    };
+    // The targets of every block on the path, each block's after its parent's.
+    std::vector<NiObject*> targets;
     struct Frame {
         NiObject* block;
-        std::vector<NiObject*> targets;
-        size_t next = 0;
-    };
-    auto targetsOf = [](NiObject* block) {
-        std::vector<NiObject*> targets;
-        for (const auto& ref : block->OwnedLinks()) targets.push_back(ref.Get());
-        return targets;
+        size_t first; // its targets are targets[first, end)
+        size_t next;
     };
     std::vector<Frame> path;
+    auto enter = [&](NiObject* block) {
+        stateOf(block) = 1;
+        path.push_back({block, targets.size(), targets.size()});
+        block->AppendOwned(targets);
+    };
     auto walk = [&](NiObject* start) {
-        if (!start || state.count(start)) return;
-        state[start] = 1;
-        path.push_back({start, targetsOf(start)});
+        if (!start || stateOf(start) != 0) return;
+        enter(start);
         while (!path.empty()) {
             Frame& top = path.back();
-            if (top.next == top.targets.size()) {
-                state[top.block] = 2;
+            if (top.next == targets.size()) {
+                stateOf(top.block) = 2;
+                targets.resize(top.first);
                 path.pop_back();
                 continue;
             }
-            NiObject* target = top.targets[top.next++];
-            auto it = state.find(target);
-            if (it == state.end()) {
-                state[target] = 1;
-                path.push_back({target, targetsOf(target)});
-            } else if (it->second == 1) {
-                BlockRegistry::Instance().UncountLinks(*top.block, *target);
-            }
+            NiObject* holder = top.block;
+            NiObject* target = targets[top.next++];
+            const uint8_t seen = stateOf(target);
+            if (seen == 0)
+                enter(target);
+            else if (seen == 1)
+                BlockRegistry::Instance().UncountLinks(*holder, *target);
         }
     };
     for (NiObject* block : first) walk(block);
@@ -282,8 +284,12 @@ ObjectList ReadBlocks(InStream& in, FileHeader* headerOut, FileFooter* footerOut
                                  " name their blocks through a type list their header does not hold.");
     ObjectList objects(header.numBlocks);
     LinkStack links;
+    links.reserve(objects.size());
+    // The creation function of each entry of the type list, found once.
+    std::vector<CreateFunction> creators;
+    std::string name;
     for (size_t i = 0; i < objects.size(); ++i) {
-        std::string name;
+        size_t type = 0;
         if (v < 0x05000001) {
             const uint32_t len = GetUInt32(in);
             if (len > 30 || len < 6) BadPosition("Invalid Type Name Length:  " + std::to_string(len), objects, i);
@@ -297,7 +303,8 @@ ObjectList ReadBlocks(InStream& in, FileHeader* headerOut, FileFooter* footerOut
             // so that it counts and lists the blocks as newer headers do.
             auto known = std::find(header.blockTypes.begin(), header.blockTypes.end(), name);
             if (known == header.blockTypes.end()) known = header.blockTypes.insert(known, name);
-            header.blockTypeIndex.push_back(static_cast<uint16_t>(known - header.blockTypes.begin()));
+            type = static_cast<size_t>(known - header.blockTypes.begin());
+            header.blockTypeIndex.push_back(static_cast<uint16_t>(type));
         } else {
             if (v <= 0x0A010000 && GetUInt32(in) != 0) BadPosition("Invalid check value", objects, i);
             const uint16_t index = header.blockTypeIndex[i];
@@ -305,10 +312,14 @@ ObjectList ReadBlocks(InStream& in, FileHeader* headerOut, FileFooter* footerOut
                 throw std::runtime_error("Invalid block type index " + std::to_string(index) + " for block " +
                                          std::to_string(i) + ": the header lists only " +
                                          std::to_string(header.blockTypes.size()) + " block types.");
-            name = header.blockTypes[index];
+            type = index;
         }
-        objects[i] = CreateBlock(name);
-        if (!objects[i]) throw std::runtime_error("Unknown object type encountered during file read:  " + name);
+        if (type >= creators.size()) creators.resize(header.blockTypes.size(), nullptr);
+        if (!creators[type]) creators[type] = BlockRegistry::Instance().CreatorOf(header.blockTypes[type]);
+        if (!creators[type])
+            throw std::runtime_error("Unknown object type encountered during file read:  " +
+                                     header.blockTypes[type]);
+        objects[i] = creators[type]();
         objects[i]->Read(in, links, v, uv);
     }
     FileFooter footer;
@@ -358,6 +369,34 @@ ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter*
     }
 }
 
+namespace {
+
+// The topmost scene-graph object above a block; a parent chain that leads
+// back into itself stops at the first repeat.
+BlockRef<NiObject> TopOf(NiObject* block) {
+    NiObject* (*const parentOf)(NiObject*) = BlockRegistry::Instance().SceneGraph().parentOf;
+    if (!parentOf) return BlockRef<NiObject>(block);
+    return BlockRef<NiObject>(LastOfChain(block, parentOf));
+}
+
+// Every block an owning link reaches from `root` that `seen` does not hold
+// yet, numbered in depth-first pre-order, owned links in field order.
+void Reach(NiObject* root, BlockNumbers& seen) {
+    if (!root) return;
+    std::vector<NiObject*> stack{root};
+    while (!stack.empty()) {
+        NiObject* block = stack.back();
+        stack.pop_back();
+        if (seen.Contains(block)) continue;
+        seen.Add(block);
+        const size_t from = stack.size();
+        block->AppendOwned(stack);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
+    }
+}
+
+} // namespace
+
 BlockRef<NiObject> FindRoot(const ObjectList& objects) {
     const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
     NiObject* current = nullptr;
@@ -368,57 +407,24 @@ BlockRef<NiObject> FindRoot(const ObjectList& objects) {
                 break;
             }
     if (!current) return objects.empty() ? BlockRef<NiObject>() : objects[0];
-    // A damaged file can make a node its own ancestor: stop at the first repeat.
-    std::set<const NiObject*> seen{current};
-    while (NiObject* parent = scene.parentOf(current)) {
-        if (!seen.insert(parent).second) break;
-        current = parent;
-    }
-    return BlockRef<NiObject>(current);
+    return TopOf(current);
 }
 
 std::vector<NiObject*> ReachableBlocks(NiObject* root) {
-    std::vector<NiObject*> order;
-    if (!root) return order;
-    std::set<const NiObject*> seen;
-    std::vector<NiObject*> stack{root};
-    while (!stack.empty()) {
-        NiObject* block = stack.back();
-        stack.pop_back();
-        if (!seen.insert(block).second) continue;
-        order.push_back(block);
-        auto owned = block->OwnedLinks();
-        for (auto it = owned.rbegin(); it != owned.rend(); ++it)
-            if (it->Get() && !seen.count(it->Get())) stack.push_back(it->Get());
-    }
-    return order;
+    BlockNumbers seen;
+    Reach(root, seen);
+    return seen.Take();
 }
 
 namespace {
 // Only the roots survive a read; weak links into blocks they do not reach
 // would point into freed memory once the block list is released.
 void ClearLinksOutside(const std::vector<BlockRef<NiObject>>& roots) {
-    std::vector<NiObject*> live;
-    for (const auto& root : roots) {
-        const std::vector<NiObject*> reached = ReachableBlocks(root.Get());
-        live.insert(live.end(), reached.begin(), reached.end());
-    }
-    const std::set<const NiObject*> liveSet(live.begin(), live.end());
-    for (NiObject* block : live) BlockRegistry::Instance().ClearDanglingWeakLinks(*block, liveSet);
+    BlockNumbers live;
+    for (const auto& root : roots) Reach(root.Get(), live);
+    for (NiObject* block : live.Blocks()) BlockRegistry::Instance().ClearDanglingWeakLinks(*block, live);
 }
 void ClearLinksOutside(NiObject* root) { ClearLinksOutside({BlockRef<NiObject>(root)}); }
-
-// The topmost scene-graph object above a block; a parent chain that leads
-// back into itself stops at the first repeat.
-BlockRef<NiObject> TopOf(NiObject* block) {
-    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
-    std::set<const NiObject*> seen{block};
-    while (NiObject* parent = scene.parentOf(block)) {
-        if (!seen.insert(parent).second) break;
-        block = parent;
-    }
-    return BlockRef<NiObject>(block);
-}
 } // namespace
 
 BlockRef<NiObject> ReadStream(InStream& in) {
@@ -436,10 +442,8 @@ BlockRef<NiObject> ReadWrittenTree(InStream& in) {
 }
 
 ObjectList ReadBlockList(const std::string& fileName) {
-    std::ifstream f(fileName, std::ios::binary);
-    std::ostringstream ss;
-    if (f) ss << f.rdbuf(); // a file that cannot be opened reads as empty: "Not a NIF file."
-    InStream in(ss.str());
+    // A file that cannot be opened reads as empty: "Not a NIF file."
+    InStream in = InStream::FromFileOrEmpty(fileName);
     return ReadBlocksFromStream(in);
 }
 
@@ -453,17 +457,18 @@ BlockRef<NiObject> ReadModelFile(const std::string& fileName) {
 
 std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName) {
     std::cout << "File name:  " << fileName << std::endl;
-    std::ifstream f(fileName, std::ios::binary);
-    std::ostringstream ss;
-    if (f) ss << f.rdbuf();
-    InStream in(ss.str());
+    InStream in = InStream::FromFileOrEmpty(fileName);
     FileFooter footer;
     ObjectList objects = ReadBlocksFromStream(in, nullptr, &footer);
     std::vector<BlockRef<NiObject>> roots;
+    BlockNumbers listed;
     for (const auto& named : footer.roots) {
         if (!named) continue;
         BlockRef<NiObject> top = TopOf(named.Get());
-        if (std::find(roots.begin(), roots.end(), top) == roots.end()) roots.push_back(top);
+        if (!listed.Contains(top.Get())) {
+            listed.Add(top.Get());
+            roots.push_back(top);
+        }
     }
     if (roots.empty())
         if (BlockRef<NiObject> root = FindRoot(objects)) roots.push_back(root);
@@ -547,11 +552,14 @@ void CheckWritableVersion(FileVersion version) {
             "does not hold, so the file would not read back.");
 }
 
-void CheckWritable(const std::set<const ObjectType*>& classes, FileVersion version) {
+// The classes are checked in the order of their type objects' addresses, so
+// that of several classes the same one is named.
+void CheckWritable(std::vector<const ObjectType*> classes, FileVersion version) {
     CheckWritableVersion(version);
+    std::sort(classes.begin(), classes.end(), std::less<const ObjectType*>());
     for (const ObjectType* type : classes) {
-        const std::string name = type->Name();
-        if (!CreateBlock(name))
+        const std::string& name = type->Name();
+        if (!BlockRegistry::Instance().IsCreatable(name))
             throw std::runtime_error("Cannot write a block of the abstract class " + name +
                                      ": a file cannot name it, so it would not read back.");
         if (version >= 0x05000001) continue;
@@ -598,6 +606,16 @@ struct TreeChanges {
     }
 };
 
+// The place of the block's class in the list of classes met so far, which
+// it joins when new: a file holds blocks of a few classes only.
+size_t TypeNumber(std::vector<const ObjectType*>& types, const NiObject* block) {
+    const ObjectType* type = &block->TypeObject();
+    const auto it = std::find(types.begin(), types.end(), type);
+    if (it != types.end()) return static_cast<size_t>(it - types.begin());
+    types.push_back(type);
+    return types.size() - 1;
+}
+
 // A refused write leaves the stream as it was.
 void Append(OutStream& out, OutStream&& body) {
     if (out.Tell() == 0)
@@ -615,18 +633,18 @@ void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion 
     const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
     if (scene.storeForVersion)
         scene.storeForVersion(ReachableBlocks(root.Get()), version, user, changes.undo);
-    TypeMap types;
+    // Each block's index in the file is its number in the walk.
+    BlockNumbers numbers;
+    Reach(root.Get(), numbers);
+    const std::vector<NiObject*>& blocks = numbers.Blocks();
     LinkMap links;
-    BuildLinkMap(root, types, links);
-    std::set<const ObjectType*> classes;
-    for (const auto& [type, index] : types)
-        classes.insert(type);
-    CheckWritable(classes, version);
+    links.numbered = &numbers;
+    std::vector<const ObjectType*> typeList;
+    std::vector<uint16_t> typeIndex;
+    typeIndex.reserve(blocks.size());
+    for (NiObject* b : blocks) typeIndex.push_back(static_cast<uint16_t>(TypeNumber(typeList, b)));
+    CheckWritable(typeList, version);
     OutStream out;
-    std::vector<NiObject*> blocks(links.size());
-    for (const auto& [ref, index] : links) blocks[index] = ref.Get();
-    std::vector<const ObjectType*> typeList(types.size());
-    for (const auto& [type, index] : types) typeList[index] = type;
 
     FileHeader header;
     if (like) {
@@ -641,7 +659,7 @@ void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion 
     header.version = version;
     header.userVersion = user;
     for (const ObjectType* t : typeList) header.blockTypes.push_back(t->Name());
-    for (NiObject* b : blocks) header.blockTypeIndex.push_back(static_cast<uint16_t>(types[&b->TypeObject()]));
+    header.blockTypeIndex = std::move(typeIndex);
     header.Write(out);
     links.named.assign(blocks.size(), false);
     for (NiObject* b : blocks) {
@@ -658,12 +676,11 @@ void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion 
 
 void WriteBlocksToStream(OutStream& result, FileHeader header, const ObjectList& objects,
                          const std::vector<uint32_t>& rootIndices) {
+    const BlockNumbers numbers(objects);
     LinkMap links;
-    std::set<const ObjectType*> classes;
-    for (uint32_t i = 0; i < objects.size(); ++i) {
-        links.emplace(objects[i], i);
-        classes.insert(&objects[i]->TypeObject());
-    }
+    links.numbered = &numbers;
+    std::vector<const ObjectType*> classes;
+    for (const auto& b : objects) TypeNumber(classes, b.Get());
     CheckWritable(classes, header.version);
     OutStream out;
     if (header.version >= 0x0A000100 && header.blockTypeIndex.size() != objects.size())

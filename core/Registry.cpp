@@ -4,9 +4,8 @@
 
 namespace Vornik {
 
-void BlockRegistrar::Enter(const ObjectType& type, CreateFunction create, WeakVisitFunction weak) {
+void BlockRegistrar::Enter(const ObjectType& type, CreateFunction create) {
     types_.push_back(&type);
-    weak_[&type] = weak;
     if (create) creators_[type.Name()] = create;
 }
 
@@ -30,6 +29,12 @@ BlockRef<NiObject> BlockRegistry::Create(const std::string& name) {
     return BlockRef<NiObject>(it->second());
 }
 
+CreateFunction BlockRegistry::CreatorOf(const std::string& name) {
+    Fill();
+    auto it = entries_.creators_.find(name);
+    return it == entries_.creators_.end() ? nullptr : it->second;
+}
+
 const std::vector<const ObjectType*>& BlockRegistry::BuiltTypes() {
     Fill();
     return entries_.types_;
@@ -41,12 +46,16 @@ const SceneGraphHooks& BlockRegistry::SceneGraph() {
 }
 
 void BlockRegistry::Visit(NiObject& block, WeakArchive& a) {
-    Fill();
-    auto it = entries_.weak_.find(&block.TypeObject());
-    if (it != entries_.weak_.end()) it->second(block, a);
+    // The class's own visitor, which goes through its parents' first.
+    if (WeakVisitFunction visit = block.TypeObject().VisitWeak()) visit(block, a);
 }
 
 void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live) {
+    WeakArchive a(live);
+    Visit(block, a);
+}
+
+void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const BlockNumbers& live) {
     WeakArchive a(live);
     Visit(block, a);
 }

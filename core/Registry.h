@@ -12,7 +12,6 @@
 namespace Vornik {
 
 using CreateFunction = NiObject* (*)();
-using WeakVisitFunction = void (*)(NiObject&, WeakArchive&);
 
 // The few facts about the scene graph that reading and writing a whole file
 // need, given by the scene blocks when they register.
@@ -30,16 +29,15 @@ struct SceneGraphHooks {
 // What the block families enter when the registry is first used.
 class BlockRegistrar {
 public:
-    template <class T> void Add() { Enter(T::TYPE, &MakeBlock<T>, &T::VisitWeakLinks); }
+    template <class T> void Add() { Enter(T::TYPE, &MakeBlock<T>); }
     // A class that exists but that files may not name.
-    template <class T> void Abstract() { Enter(T::TYPE, nullptr, &T::VisitWeakLinks); }
+    template <class T> void Abstract() { Enter(T::TYPE, nullptr); }
     void SetSceneGraph(const SceneGraphHooks& hooks) { scene_ = hooks; }
 
 private:
     friend class BlockRegistry;
-    void Enter(const ObjectType& type, CreateFunction create, WeakVisitFunction weak);
+    void Enter(const ObjectType& type, CreateFunction create);
     std::map<std::string, CreateFunction> creators_;
-    std::map<const ObjectType*, WeakVisitFunction> weak_;
     std::vector<const ObjectType*> types_;
     SceneGraphHooks scene_;
 };
@@ -50,11 +48,16 @@ public:
     // A new block of that class held by the result, or empty for a name not
     // registered (unknown, another case, an abstract class).
     BlockRef<NiObject> Create(const std::string& name);
+    // Whether Create makes a block of that name.
+    bool IsCreatable(const std::string& name) { return CreatorOf(name) != nullptr; }
+    // The function Create calls for that name, or null.
+    CreateFunction CreatorOf(const std::string& name);
     // The type objects of every class the library has, creatable or not.
     const std::vector<const ObjectType*>& BuiltTypes();
     const SceneGraphHooks& SceneGraph();
     // Empties the weak links of a block that point outside `live`.
     void ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live);
+    void ClearDanglingWeakLinks(NiObject& block, const BlockNumbers& live);
     // Empties every weak link and uncounted owning link of `holder` that
     // names `target`, which is dying.
     void ForgetTarget(NiObject& holder, const NiObject& target);

@@ -1,28 +1,117 @@
 #include "core/Stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
 namespace Vornik {
 
-InStream::InStream(std::string bytes) : data_(std::move(bytes)) {}
+InStream::InStream(std::string bytes) : text_(std::move(bytes)) {
+    data_ = text_.data();
+    size_ = text_.size();
+}
 
-InStream InStream::FromFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        throw std::runtime_error("Could not open file \"" + path + "\" for reading.");
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return InStream(ss.str());
+namespace {
+// Reading file after file, each into a fresh block of its size, costs more
+// in the allocator and in fresh pages than the reads themselves. A stream
+// always owns its file's bytes; when it goes, its buffer is kept as the
+// thread's spare (unless larger than kKeptSpare), and the next file read on
+// that thread that fits takes it over. Streams may move between threads:
+// a buffer is owned by one stream or by one thread's spare, never both.
+thread_local bool spareGone = false;
+struct SpareBuffer {
+    std::unique_ptr<char[]> bytes;
+    size_t capacity = 0;
+    ~SpareBuffer() { spareGone = true; }
+};
+thread_local SpareBuffer spare;
+constexpr size_t kKeptSpare = size_t(32) << 20;
+
+std::unique_ptr<char[]> BufferFor(size_t n, size_t& capacity) {
+    if (!spareGone && spare.bytes && spare.capacity >= n) {
+        capacity = spare.capacity;
+        spare.capacity = 0;
+        return std::move(spare.bytes);
+    }
+    capacity = n;
+    return std::make_unique_for_overwrite<char[]>(n);
+}
+} // namespace
+
+void InStream::GiveBack() {
+    if (file_ && !spareGone && fileCapacity_ <= kKeptSpare && fileCapacity_ > spare.capacity) {
+        spare.bytes = std::move(file_);
+        spare.capacity = fileCapacity_;
+    }
+    file_.reset();
+    fileCapacity_ = 0;
+}
+
+InStream& InStream::operator=(InStream&& other) noexcept {
+    if (this == &other) return *this;
+    GiveBack();
+    const bool inText = other.data_ == other.text_.data();
+    text_ = std::move(other.text_);
+    file_ = std::move(other.file_);
+    fileCapacity_ = other.fileCapacity_;
+    other.fileCapacity_ = 0;
+    // A short string moves its bytes with it.
+    data_ = inText ? text_.data() : other.data_;
+    size_ = other.size_;
+    pos_ = other.pos_;
+    emptyMemory_ = other.emptyMemory_;
+    other.data_ = other.text_.data();
+    other.size_ = other.pos_ = 0;
+    other.emptyMemory_ = 0;
+    return *this;
+}
+
+InStream InStream::FromFile(const std::string& path) { return Load(path, true); }
+InStream InStream::FromFileOrEmpty(const std::string& path) { return Load(path, false); }
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+} // namespace
+
+// The size first, then the whole file in one read; a file whose size cannot
+// be told (a pipe, or past what `long` holds) is read piece by piece.
+InStream InStream::Load(const std::string& path, bool mustOpen) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        if (mustOpen)
+            throw std::runtime_error("Could not open file \"" + path + "\" for reading.");
+        return InStream();
+    }
+    // Unbuffered: the seeks read nothing ahead and the one read goes
+    // straight into the buffer.
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    InStream in;
+    long size = -1;
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) size = std::ftell(f.get());
+    if (size >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0) {
+        const size_t n = static_cast<size_t>(size);
+        in.file_ = BufferFor(n, in.fileCapacity_);
+        in.data_ = in.file_.get();
+        in.size_ = std::fread(in.file_.get(), 1, n, f.get());
+        if (in.size_ == static_cast<size_t>(size) && std::fgetc(f.get()) == EOF) return in;
+        // The file grew while it was read: the rest comes piece by piece.
+        std::fseek(f.get(), 0, SEEK_SET);
+    }
+    std::string bytes;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.append(chunk, n);
+    return InStream(std::move(bytes));
 }
 
 void InStream::Seek(size_t pos) {
-    if (pos > data_.size())
+    if (pos > size_)
         throw std::runtime_error("Seek past the end of the data (offset " + std::to_string(pos) +
-                                 ", size " + std::to_string(data_.size()) + ").");
+                                 ", size " + std::to_string(size_) + ").");
     pos_ = pos;
 }
 
@@ -39,29 +128,22 @@ void InStream::ShortRead(size_t n) const {
                              std::to_string(pos_) + ", " + std::to_string(Remaining()) + " left.");
 }
 
-void InStream::CheckCount(uint64_t count, size_t minElementSize, const char* what) const {
-    if (minElementSize == 0) minElementSize = 1;
-    if (count > Remaining() / minElementSize)
-        throw std::runtime_error(std::string("Invalid count ") + std::to_string(count) +
-                                 (what ? std::string(" for \"") + what + "\"" : std::string()) +
-                                 " at offset " + std::to_string(pos_) + ": only " +
-                                 std::to_string(Remaining()) + " bytes are left.");
+void InStream::BadCount(uint64_t count, const char* what) const {
+    throw std::runtime_error(std::string("Invalid count ") + std::to_string(count) +
+                             (what ? std::string(" for \"") + what + "\"" : std::string()) +
+                             " at offset " + std::to_string(pos_) + ": only " +
+                             std::to_string(Remaining()) + " bytes are left.");
 }
 
-void InStream::CheckElements(uint64_t count, uint64_t minElementSize, uint64_t memoryEach,
-                             const char* what) {
-    if (minElementSize > 0) {
-        CheckCount(count, static_cast<size_t>(minElementSize), what);
-        return;
-    }
-    const uint64_t budget = kEmptyAllowance + 4 * uint64_t(data_.size());
+void InStream::CheckEmptyElements(uint64_t count, uint64_t memoryEach, const char* what) {
+    const uint64_t budget = kEmptyAllowance + 4 * uint64_t(size_);
     const uint64_t spent = emptyMemory_;
     if (count > (budget - spent) / std::max<uint64_t>(memoryEach, 1))
         throw std::runtime_error(std::string("Invalid count ") + std::to_string(count) +
                                  (what ? std::string(" for \"") + what + "\"" : std::string()) +
                                  " at offset " + std::to_string(pos_) +
                                  ": its entries take no bytes of the file, and a file of " +
-                                 std::to_string(data_.size()) + " bytes cannot hold that many.");
+                                 std::to_string(size_) + " bytes cannot hold that many.");
     emptyMemory_ += count * memoryEach;
 }
 
@@ -69,10 +151,6 @@ std::string VersionText(FileVersion v) {
     return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
            std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
 }
-
-namespace {
-template <class T> void PutRaw(const T& v, OutStream& out) { out.WriteBytes(&v, sizeof v); }
-} // namespace
 
 // The longest string the reader takes; the writer refuses a longer one, which
 // would not read back.
@@ -82,9 +160,8 @@ std::string GetString(InStream& in) {
     uint32_t n = GetUInt32(in);
     if (n > kMaxStringLength)
         throw std::runtime_error("String too long. Not a NIF file or unsupported format?");
-    std::string s(n, '\0');
-    in.ReadBytes(s.data(), n);
-    return s;
+    const char* bytes = in.Take(n);
+    return std::string(bytes, n);
 }
 
 // The four-byte form is kept up to and including 4.1.0.1 in both directions,
@@ -93,13 +170,6 @@ bool GetBool(InStream& in, FileVersion version) {
     if (version <= 0x04010001) return GetUInt32(in) != 0;
     return GetByte(in) != 0;
 }
-
-void PutInt32(int32_t v, OutStream& out) { PutRaw(v, out); }
-void PutUInt32(uint32_t v, OutStream& out) { PutRaw(v, out); }
-void PutUInt16(uint16_t v, OutStream& out) { PutRaw(v, out); }
-void PutInt16(int16_t v, OutStream& out) { PutRaw(v, out); }
-void PutByte(uint8_t v, OutStream& out) { PutRaw(v, out); }
-void PutFloat(const float& v, OutStream& out) { PutRaw(v, out); }
 
 void PutString(const std::string& text, OutStream& out) {
     if (text.size() > kMaxStringLength)
@@ -124,83 +194,22 @@ void VBool::Write(OutStream& out, FileVersion version) const {
         PutByte(raw_ <= 0xFF ? static_cast<uint8_t>(raw_) : 1, out);
 }
 
-void ReadInt32(int32_t& v, InStream& in, FileVersion) { v = GetInt32(in); }
-void ReadUInt32(uint32_t& v, InStream& in, FileVersion) { v = GetUInt32(in); }
-void ReadUInt16(uint16_t& v, InStream& in, FileVersion) { v = GetUInt16(in); }
-void ReadInt16(int16_t& v, InStream& in, FileVersion) { v = GetInt16(in); }
-void ReadByte(uint8_t& v, InStream& in, FileVersion) { v = GetByte(in); }
 void ReadBool(bool& v, InStream& in, FileVersion ver) { v = GetBool(in, ver); }
-void ReadFloat(float& v, InStream& in, FileVersion) { GetFloat(in, v); }
-void ReadString(std::string& v, InStream& in, FileVersion) { v = GetString(in); }
+void ReadString(std::string& v, InStream& in, FileVersion) {
+    const uint32_t n = GetUInt32(in);
+    if (n > kMaxStringLength)
+        throw std::runtime_error("String too long. Not a NIF file or unsupported format?");
+    v.assign(in.Take(n), n);
+}
 
 void ReadShortString(std::string& v, InStream& in, FileVersion) {
-    uint8_t n = GetByte(in);
-    std::string s(n, '\0');
-    in.ReadBytes(s.data(), n);
-    auto zero = s.find('\0');
-    if (zero != std::string::npos) s.resize(zero);
-    v = std::move(s);
+    const uint8_t n = GetByte(in);
+    const char* bytes = in.Take(n);
+    const void* zero = std::memchr(bytes, '\0', n);
+    v.assign(bytes, zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : n);
 }
 
-void ReadUVCoord(UVCoord& v, InStream& in, FileVersion) {
-    GetFloat(in, v.u);
-    GetFloat(in, v.v);
-}
-void ReadTriangle(Triangle& v, InStream& in, FileVersion) {
-    v.index0 = GetUInt16(in);
-    v.index1 = GetUInt16(in);
-    v.index2 = GetUInt16(in);
-}
-void ReadFloat3(Float3& v, InStream& in, FileVersion) {
-    GetFloat(in, v.x);
-    GetFloat(in, v.y);
-    GetFloat(in, v.z);
-}
-void ReadFloat4(Float4& v, InStream& in, FileVersion) {
-    GetFloat(in, v.x);
-    GetFloat(in, v.y);
-    GetFloat(in, v.z);
-    GetFloat(in, v.w);
-}
-namespace {
-// Files hold matrices column by column.
-template <int N> void ReadMatrix(float (&m)[N][N], InStream& in) {
-    for (int j = 0; j < N; ++j)
-        for (int i = 0; i < N; ++i) GetFloat(in, m[i][j]);
-}
-template <int N> void WriteMatrix(const float (&m)[N][N], OutStream& out) {
-    for (int j = 0; j < N; ++j)
-        for (int i = 0; i < N; ++i) PutFloat(m[i][j], out);
-}
-} // namespace
-void ReadMat22(Mat22& v, InStream& in, FileVersion) { ReadMatrix<2>(v.m, in); }
-void ReadMat33(Mat33& v, InStream& in, FileVersion) { ReadMatrix<3>(v.m, in); }
-void ReadMat44(Mat44& v, InStream& in, FileVersion) { ReadMatrix<4>(v.m, in); }
-void ReadColorRGB(ColorRGB& v, InStream& in, FileVersion) {
-    GetFloat(in, v.r);
-    GetFloat(in, v.g);
-    GetFloat(in, v.b);
-}
-void ReadColorRGBA(ColorRGBA& v, InStream& in, FileVersion) {
-    GetFloat(in, v.r);
-    GetFloat(in, v.g);
-    GetFloat(in, v.b);
-    GetFloat(in, v.a);
-}
-void ReadQuaternion(Quaternion& v, InStream& in, FileVersion) {
-    GetFloat(in, v.w);
-    GetFloat(in, v.x);
-    GetFloat(in, v.y);
-    GetFloat(in, v.z);
-}
-
-void WriteInt32(int32_t v, OutStream& out, FileVersion) { PutInt32(v, out); }
-void WriteUInt32(uint32_t v, OutStream& out, FileVersion) { PutUInt32(v, out); }
-void WriteUInt16(uint16_t v, OutStream& out, FileVersion) { PutUInt16(v, out); }
-void WriteInt16(int16_t v, OutStream& out, FileVersion) { PutInt16(v, out); }
-void WriteByte(uint8_t v, OutStream& out, FileVersion) { PutByte(v, out); }
 void WriteBool(bool v, OutStream& out, FileVersion ver) { PutBool(v, out, ver); }
-void WriteFloat(const float& v, OutStream& out, FileVersion) { PutFloat(v, out); }
 void WriteString(const std::string& v, OutStream& out, FileVersion) { PutString(v, out); }
 
 // The length byte counts the terminator; a longer text would wrap it and
@@ -212,47 +221,6 @@ void WriteShortString(const std::string& v, OutStream& out, FileVersion) {
     PutByte(static_cast<uint8_t>(v.size() + 1), out);
     out.WriteBytes(v.data(), v.size());
     PutByte(0, out);
-}
-
-void WriteUVCoord(const UVCoord& v, OutStream& out, FileVersion) {
-    PutFloat(v.u, out);
-    PutFloat(v.v, out);
-}
-void WriteTriangle(const Triangle& v, OutStream& out, FileVersion) {
-    PutUInt16(v.index0, out);
-    PutUInt16(v.index1, out);
-    PutUInt16(v.index2, out);
-}
-void WriteFloat3(const Float3& v, OutStream& out, FileVersion) {
-    PutFloat(v.x, out);
-    PutFloat(v.y, out);
-    PutFloat(v.z, out);
-}
-void WriteFloat4(const Float4& v, OutStream& out, FileVersion) {
-    PutFloat(v.x, out);
-    PutFloat(v.y, out);
-    PutFloat(v.z, out);
-    PutFloat(v.w, out);
-}
-void WriteMat22(const Mat22& v, OutStream& out, FileVersion) { WriteMatrix<2>(v.m, out); }
-void WriteMat33(const Mat33& v, OutStream& out, FileVersion) { WriteMatrix<3>(v.m, out); }
-void WriteMat44(const Mat44& v, OutStream& out, FileVersion) { WriteMatrix<4>(v.m, out); }
-void WriteColorRGB(const ColorRGB& v, OutStream& out, FileVersion) {
-    PutFloat(v.r, out);
-    PutFloat(v.g, out);
-    PutFloat(v.b, out);
-}
-void WriteColorRGBA(const ColorRGBA& v, OutStream& out, FileVersion) {
-    PutFloat(v.r, out);
-    PutFloat(v.g, out);
-    PutFloat(v.b, out);
-    PutFloat(v.a, out);
-}
-void WriteQuaternion(const Quaternion& v, OutStream& out, FileVersion) {
-    PutFloat(v.w, out);
-    PutFloat(v.x, out);
-    PutFloat(v.y, out);
-    PutFloat(v.z, out);
 }
 
 std::ostream& PrintByte(std::ostream& os, uint8_t value) { return os << unsigned(value); }
@@ -278,7 +246,7 @@ std::string HexDump(const uint8_t* bytes, size_t count) {
 // Scans the buffer directly: every step is bounded by the data, so the scan
 // cannot step before the start or loop at the end.
 int32_t FindNextBlockName(InStream& in) {
-    const std::string& d = in.Bytes();
+    const std::string_view d = in.Bytes();
     const size_t start = in.Tell();
     auto isPair = [](unsigned char a, unsigned char b) {
         return (a == 'N' && b == 'i') || (a == 'R' && b == 'o') || (a == 'A' && b == 'v');

@@ -1,5 +1,6 @@
 #include "core/Values.h"
 
+#include <charconv>
 #include <cmath>
 #include <iomanip>
 
@@ -307,85 +308,125 @@ Mat44 Mat44::Inverse() const {
 
 namespace {
 
-template <class V> inline std::ostream& Num(std::ostream& os, V v) {
-    return os << std::setw(6) << v;
+// Where the printed forms go: a stream, with its own state, or a string.
+struct StreamSink {
+    std::ostream& os;
+    void Text(const char* t) { os << t; }
+    void NewLine() { os << std::endl; }
+    template <class V> void Num(V v) { os << std::setw(6) << v; }
+};
+
+// What `os << v` gives for a float on a stream in its first state: %g with
+// six digits, of the value as a double.
+size_t FloatText(char (&buf)[32], float v) {
+    return static_cast<size_t>(
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::general, 6).ptr -
+        buf);
 }
 
-template <int N> std::ostream& PrintRows(std::ostream& os, const float (&m)[N][N]) {
-    for (int i = 0; i < N; ++i) {
-        os << std::endl << "   |";
-        for (int j = 0; j < N; ++j) {
-            if (j > 0) os << ",";
-            Num(os, m[i][j]);
-        }
-        os << " |";
+struct StringSink {
+    std::string& out;
+    void Text(const char* t) { out += t; }
+    void NewLine() { out += '\n'; }
+    void Padded(const char* digits, size_t n) {
+        if (n < 6) out.append(6 - n, ' ');
+        out.append(digits, n);
     }
+    void Num(float v) {
+        char buf[32];
+        Padded(buf, FloatText(buf, v));
+    }
+    void Num(unsigned v) {
+        char buf[16];
+        Padded(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+    }
+};
+
+// A printed form: its texts and numbers in order.
+template <class S> void Part(S& s, const char* text) { s.Text(text); }
+template <class S> void Part(S& s, float v) { s.Num(v); }
+template <class S> void Part(S& s, uint16_t index) { s.Num(static_cast<unsigned>(index)); }
+template <class S, class... P> void Seq(S& s, const P&... parts) { (Part(s, parts), ...); }
+
+template <class S> void Emit(S& s, const UVCoord& v) { Seq(s, "(", v.u, ",", v.v, ")"); }
+template <class S> void Emit(S& s, const Triangle& t) {
+    Seq(s, "{", t.index0, ",", t.index1, ",", t.index2, "}");
+}
+template <class S> void Emit(S& s, const Float3& v) { Seq(s, "(", v.x, ",", v.y, ",", v.z, ")"); }
+template <class S> void Emit(S& s, const Float4& v) {
+    Seq(s, "{", v.x, ",", v.y, ",", v.z, ",", v.w, "}");
+}
+template <class S> void Emit(S& s, const ColorRGB& c) {
+    Seq(s, "{R:", c.r, " G:", c.g, " B:", c.b, "}");
+}
+template <class S> void Emit(S& s, const ColorRGBA& c) {
+    Seq(s, "{R:", c.r, " G:", c.g, " B:", c.b, " A:", c.a, "}");
+}
+template <class S> void Emit(S& s, const Quaternion& q) {
+    Seq(s, "[", q.w, ",(", q.x, ",", q.y, ",", q.z, ")]");
+}
+
+template <class V> std::ostream& Print(std::ostream& os, const V& v) {
+    StreamSink sink{os};
+    Emit(sink, v);
     return os;
 }
+template <class V> void Append(std::string& out, const V& v) {
+    StringSink sink{out};
+    Emit(sink, v);
+}
+
+template <class S, int N> void EmitRows(S& s, const float (&m)[N][N]) {
+    for (int i = 0; i < N; ++i) {
+        s.NewLine();
+        s.Text("   |");
+        for (int j = 0; j < N; ++j) {
+            if (j > 0) s.Text(",");
+            s.Num(m[i][j]);
+        }
+        s.Text(" |");
+    }
+}
+template <class S> void Emit(S& s, const Mat22& m) { EmitRows(s, m.m); }
+template <class S> void Emit(S& s, const Mat33& m) { EmitRows(s, m.m); }
+template <class S> void Emit(S& s, const Mat44& m) { EmitRows(s, m.m); }
 
 } // namespace
 
-std::ostream& PrintUVCoord(std::ostream& os, const UVCoord& v) {
-    os << "(";
-    Num(os, v.u) << ",";
-    Num(os, v.v) << ")";
-    return os;
+std::ostream& PrintUVCoord(std::ostream& os, const UVCoord& v) { return Print(os, v); }
+std::ostream& PrintTriangle(std::ostream& os, const Triangle& t) { return Print(os, t); }
+std::ostream& PrintFloat3(std::ostream& os, const Float3& v) { return Print(os, v); }
+std::ostream& PrintFloat4(std::ostream& os, const Float4& v) { return Print(os, v); }
+std::ostream& PrintColorRGB(std::ostream& os, const ColorRGB& c) { return Print(os, c); }
+std::ostream& PrintColorRGBA(std::ostream& os, const ColorRGBA& c) { return Print(os, c); }
+std::ostream& PrintQuaternion(std::ostream& os, const Quaternion& q) { return Print(os, q); }
+
+void AppendText(std::string& out, float v) {
+    char buf[32];
+    out.append(buf, FloatText(buf, v));
+}
+void AppendText(std::string& out, const UVCoord& v) { Append(out, v); }
+void AppendText(std::string& out, const Triangle& t) { Append(out, t); }
+void AppendText(std::string& out, const Float3& v) { Append(out, v); }
+void AppendText(std::string& out, const Float4& v) { Append(out, v); }
+void AppendText(std::string& out, const ColorRGB& c) { Append(out, c); }
+void AppendText(std::string& out, const ColorRGBA& c) { Append(out, c); }
+void AppendText(std::string& out, const Quaternion& q) { Append(out, q); }
+void AppendText(std::string& out, const Mat22& m) { Append(out, m); }
+void AppendText(std::string& out, const Mat33& m) { Append(out, m); }
+void AppendText(std::string& out, const Mat44& m) { Append(out, m); }
+void AppendText(std::string& out, uint64_t v) {
+    char buf[24];
+    out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+}
+void AppendText(std::string& out, int64_t v) {
+    char buf[24];
+    out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
 }
 
-std::ostream& PrintTriangle(std::ostream& os, const Triangle& t) {
-    os << "{";
-    Num(os, static_cast<unsigned>(t.index0)) << ",";
-    Num(os, static_cast<unsigned>(t.index1)) << ",";
-    Num(os, static_cast<unsigned>(t.index2)) << "}";
-    return os;
-}
-
-std::ostream& PrintFloat3(std::ostream& os, const Float3& v) {
-    os << "(";
-    Num(os, v.x) << ",";
-    Num(os, v.y) << ",";
-    Num(os, v.z) << ")";
-    return os;
-}
-
-std::ostream& PrintFloat4(std::ostream& os, const Float4& v) {
-    os << "{";
-    Num(os, v.x) << ",";
-    Num(os, v.y) << ",";
-    Num(os, v.z) << ",";
-    Num(os, v.w) << "}";
-    return os;
-}
-
-std::ostream& PrintColorRGB(std::ostream& os, const ColorRGB& c) {
-    os << "{R:";
-    Num(os, c.r) << " G:";
-    Num(os, c.g) << " B:";
-    Num(os, c.b) << "}";
-    return os;
-}
-
-std::ostream& PrintColorRGBA(std::ostream& os, const ColorRGBA& c) {
-    os << "{R:";
-    Num(os, c.r) << " G:";
-    Num(os, c.g) << " B:";
-    Num(os, c.b) << " A:";
-    Num(os, c.a) << "}";
-    return os;
-}
-
-std::ostream& PrintQuaternion(std::ostream& os, const Quaternion& q) {
-    os << "[";
-    Num(os, q.w) << ",(";
-    Num(os, q.x) << ",";
-    Num(os, q.y) << ",";
-    Num(os, q.z) << ")]";
-    return os;
-}
-
-std::ostream& PrintMat22(std::ostream& os, const Mat22& m) { return PrintRows<2>(os, m.m); }
-std::ostream& PrintMat33(std::ostream& os, const Mat33& m) { return PrintRows<3>(os, m.m); }
-std::ostream& PrintMat44(std::ostream& os, const Mat44& m) { return PrintRows<4>(os, m.m); }
+std::ostream& PrintMat22(std::ostream& os, const Mat22& m) { return Print(os, m); }
+std::ostream& PrintMat33(std::ostream& os, const Mat33& m) { return Print(os, m); }
+std::ostream& PrintMat44(std::ostream& os, const Mat44& m) { return Print(os, m); }
 
 std::ostream& operator<<(std::ostream& os, const UVCoord& v) { return PrintUVCoord(os, v); }
 std::ostream& operator<<(std::ostream& os, const Triangle& t) { return PrintTriangle(os, t); }

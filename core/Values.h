@@ -190,4 +190,21 @@ std::ostream& operator<<(std::ostream& os, const Mat22& m);
 std::ostream& operator<<(std::ostream& os, const Mat33& m);
 std::ostream& operator<<(std::ostream& os, const Mat44& m);
 
+// The same texts appended to a string, as a stream in its first state (the
+// classic locale, precision 6, no width) gives them: the listing builds its
+// lines so, since a stream insertion per number costs more than the number.
+void AppendText(std::string& out, float v);
+void AppendText(std::string& out, const UVCoord& v);
+void AppendText(std::string& out, const Triangle& t);
+void AppendText(std::string& out, const Float3& v);
+void AppendText(std::string& out, const Float4& v);
+void AppendText(std::string& out, const ColorRGB& c);
+void AppendText(std::string& out, const ColorRGBA& c);
+void AppendText(std::string& out, const Quaternion& q);
+void AppendText(std::string& out, const Mat22& m);
+void AppendText(std::string& out, const Mat33& m);
+void AppendText(std::string& out, const Mat44& m);
+void AppendText(std::string& out, uint64_t v);
+void AppendText(std::string& out, int64_t v);
+
 } // namespace Vornik

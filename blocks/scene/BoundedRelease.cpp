@@ -3,15 +3,16 @@
 namespace Vornik::release_detail {
 
 State& Current() {
-    static State state;
+    thread_local State state;
     return state;
 }
 
-void Drain(std::deque<BlockRef<NiObject>>& queue) {
-    while (!queue.empty()) {
-        BlockRef<NiObject> next = std::move(queue.front());
-        queue.pop_front();
-        next = nullptr; // may queue more blocks behind
+void Drain(Queue& queue) {
+    while (queue.next < queue.blocks.size()) {
+        // Moved out first: releasing it may queue more blocks behind, which
+        // can move the list.
+        BlockRef<NiObject> next = std::move(queue.blocks[queue.next++]);
+        next = nullptr;
     }
 }
 

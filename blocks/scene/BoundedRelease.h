@@ -7,18 +7,24 @@
 
 #include "core/NiObject.h"
 
-#include <deque>
+#include <cstddef>
 #include <vector>
 
 namespace Vornik {
 
 namespace release_detail {
+// The blocks waiting, released from the front: a flat list and a cursor.
+struct Queue {
+    std::vector<BlockRef<NiObject>> blocks;
+    size_t next = 0;
+};
+// One release at a time per thread.
 struct State {
     int depth = 0;
-    std::deque<BlockRef<NiObject>>* deferred = nullptr;
+    Queue* deferred = nullptr;
 };
 State& Current();
-void Drain(std::deque<BlockRef<NiObject>>& queue);
+void Drain(Queue& queue);
 inline constexpr int kInlineDepth = 256;
 } // namespace release_detail
 
@@ -28,11 +34,11 @@ template <class T> void ReleaseBounded(std::vector<BlockRef<T>>& refs) {
     release_detail::State& s = release_detail::Current();
     if (s.depth >= release_detail::kInlineDepth && s.deferred) {
         for (auto& r : refs)
-            if (r && r.Counted()) s.deferred->push_back(AsBlock<NiObject>(r));
+            if (r && r.Counted()) s.deferred->blocks.push_back(AsBlock<NiObject>(r));
         refs.clear();
         return;
     }
-    std::deque<BlockRef<NiObject>> queue;
+    release_detail::Queue queue;
     const bool outermost = s.deferred == nullptr;
     if (outermost) s.deferred = &queue;
     ++s.depth;

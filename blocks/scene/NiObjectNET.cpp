@@ -1,6 +1,7 @@
 #include "blocks/scene/NiObjectNET.h"
 
 #include "core/BlockImpl.h"
+#include "core/Chains.h"
 
 #include <algorithm>
 #include <map>
@@ -32,20 +33,23 @@ BlockRef<NiExtraData> NextOf(NiExtraData& e) { return e.GetNextExtraData(); }
 void SetNextOf(NiExtraData& e, const BlockRef<NiExtraData>& n) { e.SetNextExtraData(n); }
 BlockRef<NiTimeController> NextOf(NiTimeController& c) { return c.GetNextController(); }
 void SetNextOf(NiTimeController& c, const BlockRef<NiTimeController>& n) { c.SetNextController(n); }
+template <class T> T* NextEntry(T* entry) { return NextOf(*entry).Get(); }
+
+// The entries of a chain from its head, up to the first entry seen twice.
+template <class T> std::vector<BlockRef<T>> Entries(const BlockRef<T>& head) {
+    std::vector<BlockRef<T>> entries;
+    size_t n = ChainLength(head.Get(), NextEntry<T>);
+    entries.reserve(n);
+    for (T* cur = head.Get(); n > 0; --n, cur = NextEntry(cur)) entries.emplace_back(cur);
+    return entries;
+}
 
 // Ends a chain where it would lead back to an entry already in it, so that
 // the entries of a looping chain do not keep each other alive once the
 // owner lets go of the head.
 template <class T> void CutLoop(const BlockRef<T>& head) {
-    Seen seen;
-    for (BlockRef<T> cur = head; cur; cur = NextOf(*cur)) {
-        seen.insert(cur.Get());
-        BlockRef<T> after = NextOf(*cur);
-        if (after && seen.count(after.Get())) {
-            SetNextOf(*cur, BlockRef<T>());
-            return;
-        }
-    }
+    if (T* last = LastOfChain(head.Get(), NextEntry<T>); last && NextEntry(last))
+        SetNextOf(*last, BlockRef<T>());
 }
 
 // Unlinks every chain element equal to `gone`, starting at `head`; `onRemove`
@@ -102,13 +106,9 @@ void NiObjectNET::RemoveExtraData(const BlockRef<NiExtraData>& e) {
 
 void NiObjectNET::MoveExtraDataForVersion(FileVersion version) {
     if (version >= V(10, 0, 1, 0)) {
-        Seen seen;
-        BlockRef<NiExtraData> cur = extraData;
-        while (cur && seen.insert(cur.Get()).second) {
-            extraDataList.push_back(cur);
-            BlockRef<NiExtraData> after = cur->GetNextExtraData();
-            cur->SetNextExtraData(BlockRef<NiExtraData>());
-            cur = after;
+        for (const BlockRef<NiExtraData>& entry : Entries(extraData)) {
+            extraDataList.push_back(entry);
+            entry->SetNextExtraData(BlockRef<NiExtraData>());
         }
         extraData = BlockRef<NiExtraData>();
     } else {
@@ -130,10 +130,8 @@ template <class T> std::string Named(const T& block) {
 // The chain from its head, up to the first entry seen twice.
 std::vector<NiExtraData*> ChainFrom(NiExtraData* head) {
     std::vector<NiExtraData*> chain;
-    Seen seen;
-    for (NiExtraData* cur = head; cur && seen.insert(cur).second;
-         cur = cur->GetNextExtraData().Get())
-        chain.push_back(cur);
+    for (size_t n = ChainLength(head, NextEntry<NiExtraData>); n > 0; --n, head = NextEntry(head))
+        chain.push_back(head);
     return chain;
 }
 
@@ -240,10 +238,7 @@ void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
 
 std::list<BlockRef<NiExtraData>> NiObjectNET::GetExtraData() const {
     std::list<BlockRef<NiExtraData>> result(extraDataList.begin(), extraDataList.end());
-    Seen seen;
-    for (BlockRef<NiExtraData> cur = extraData; cur && seen.insert(cur.Get()).second;
-         cur = cur->GetNextExtraData())
-        result.push_back(cur);
+    for (const auto& entry : Entries(extraData)) result.push_back(entry);
     return result;
 }
 
@@ -265,17 +260,12 @@ void NiObjectNET::RemoveController(const BlockRef<NiTimeController>& c) {
 }
 
 std::list<BlockRef<NiTimeController>> NiObjectNET::GetControllers() const {
-    std::list<BlockRef<NiTimeController>> result;
-    Seen seen;
-    for (BlockRef<NiTimeController> cur = controller; cur && seen.insert(cur.Get()).second;
-         cur = cur->GetNextController())
-        result.push_back(cur);
-    return result;
+    const std::vector<BlockRef<NiTimeController>> entries = Entries(controller);
+    return std::list<BlockRef<NiTimeController>>(entries.begin(), entries.end());
 }
 
 void NiObjectNET::ClearControllers() {
-    Seen seen;
-    while (controller && seen.insert(controller.Get()).second) {
+    for (size_t n = ChainLength(controller.Get(), NextEntry<NiTimeController>); n > 0; --n) {
         controller->SetTarget(nullptr);
         controller = controller->GetNextController();
     }

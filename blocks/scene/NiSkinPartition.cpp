@@ -121,9 +121,9 @@ void NiSkinPartition::Write(OutStream& out, const LinkMap& links, FileVersion ve
 std::string NiSkinPartition::AsText(bool verbose) {
     std::string text = NiObject::AsText(verbose);
     RefreshPartitionCounts();
-    TextArchive a(verbose);
+    TextArchive a(verbose, std::move(text));
     Fields(a);
-    return text + a.str();
+    return a.Take();
 }
 
 NiSkinPartition::NiSkinPartition() = default;

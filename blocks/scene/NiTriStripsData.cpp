@@ -49,9 +49,9 @@ void NiTriStripsData::Write(OutStream& out, const LinkMap& links, FileVersion ve
 std::string NiTriStripsData::AsText(bool verbose) {
     std::string text = NiTriBasedGeomData::AsText(verbose);
     RefreshStripCounts();
-    TextArchive a(verbose);
+    TextArchive a(verbose, std::move(text));
     Fields(a);
-    return text + a.str();
+    return a.Take();
 }
 
 NiTriStripsData::NiTriStripsData() = default;

@@ -25,8 +25,10 @@ std::string ControllerText(Control* c) {
     if (id != POSITION_XYZ_CLASS_ID && id != EULER_XYZ_CLASS_ID) return ClassText(id);
     std::string text = id == POSITION_XYZ_CLASS_ID ? "PositionXYZ[" : "EulerXYZ[";
     Control* subs[3] = {c->GetXController(), c->GetYController(), c->GetZController()};
-    for (int i = 0; i < 3; ++i)
-        text += (i ? "," : "") + ControllerText(subs[i]);
+    for (int i = 0; i < 3; ++i) {
+        if (i) text += ",";
+        text += ControllerText(subs[i]);
+    }
     return text + "]";
 }
 
@@ -46,7 +48,13 @@ bool IsDefaultTM(Control* tm) {
 }
 
 std::string Tcb(float t, float c, float b) {
-    return "(" + Num(t) + "," + Num(c) + "," + Num(b) + ")";
+    std::string text = "(";
+    text += Num(t);
+    text += ",";
+    text += Num(c);
+    text += ",";
+    text += Num(b);
+    return text + ")";
 }
 
 struct KeyPrinter {

@@ -112,9 +112,17 @@ BOOL SkinModifier::AddBoneEx(INode* bone, BOOL update) {
 
 BOOL SkinModifier::AddWeights(INode* skinNode, int vertexID, Tab<INode*>& boneList,
                               Tab<float>& weightList) {
-    std::string call = "AddWeights(" + NodeName(skinNode) + "," + std::to_string(vertexID) + ",[";
-    for (int i = 0; i < std::min(boneList.Count(), weightList.Count()); ++i)
-        call += (i ? "," : "") + NodeName(boneList[i]) + ":" + Num(weightList[i]);
+    std::string call = "AddWeights(";
+    call += NodeName(skinNode);
+    call += ",";
+    call += std::to_string(vertexID);
+    call += ",[";
+    for (int i = 0; i < std::min(boneList.Count(), weightList.Count()); ++i) {
+        if (i) call += ",";
+        call += NodeName(boneList[i]);
+        call += ":";
+        call += Num(weightList[i]);
+    }
     call += "])";
     bool ok = !Faulted("ISkinImportData::AddWeights") && skinNode && vertexID >= 0 &&
               boneList.Count() == weightList.Count() && boneList.Count() > 0;

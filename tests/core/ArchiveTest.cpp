@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
+
 using namespace Vornik;
 using VornikTest::Bytes;
 
@@ -288,6 +290,37 @@ TEST(Archive, ListingFollowsTheLineRules) {
         "    Keys[0]:  Time:  2\nData:  0.5\nForward Tangent:  0\nBackward Tangent:  0\nBias:  0\n"
         "Continuity:  0\n\n";
     EXPECT_EQ(p.AsText(false), expected);
+}
+
+// A program that sets a global locale with a decimal comma lists the same
+// text: the numbers of a file are not the user's prose.
+TEST(Archive, ListingIsTheSameInAnyGlobalLocale) {
+    Graph g;
+    ArchiveProbe& p = *g.probe;
+    p.weak = static_cast<ArchiveProbe*>(g.objects[2].Get());
+    p.newField = 1234.5f;
+    p.vertices = {Float3(0.25f, -1.5f, 1e-7f)};
+    p.entries.resize(1);
+    p.entries[0].items = {2.5f, 1e20f};
+    p.track.keys.resize(1);
+    p.track.keys[0].time = 0.125f;
+    const std::string classic = p.AsText(true);
+    const std::locale saved;
+    bool comma = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+        try {
+            std::locale::global(std::locale(name));
+            comma = true;
+            break;
+        } catch (const std::runtime_error&) {
+        }
+    }
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::string local = p.AsText(true);
+    std::locale::global(saved);
+    EXPECT_EQ(local, classic);
+    EXPECT_NE(classic.find("New Field:  1234.5\n"), std::string::npos);
+    EXPECT_NE(classic.find("(  0.25,  -1.5, 1e-07)"), std::string::npos);
 }
 
 TEST(Archive, ListingTruncatesAfterTwentyOneValues) {

@@ -99,7 +99,7 @@ TEST(FileHeader, HeaderLineRules) {
 TEST(FileHeader, Listings) {
     FileHeader h;
     h.userVersion = 0;
-    for (int i = 0; i < 30; ++i) h.blockTypes.push_back("T" + std::to_string(i));
+    for (int i = 0; i < 30; ++i) h.blockTypes.push_back(std::string("T").append(std::to_string(i)));
     const std::string text = h.AsText(false);
     EXPECT_EQ(text.rfind("  Header String:  \n  Version:  67108866\n  Endian Type:  1\n  User Version:  0\n"
                          "  Num Blocks:  0\n  Unknown Int 1:  1\n  Num Block Types:  30\n",

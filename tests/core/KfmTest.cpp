@@ -67,9 +67,8 @@ std::string Kfm200(uint32_t actionCount = 1, uint32_t eventCount = 2, uint32_t s
 
 // The same file with a carriage return before the header's line feed.
 std::string CarriageReturnLine(const std::string& file) {
-    std::string out = file;
-    out.insert(out.find('\n'), "\r");
-    return out;
+    const size_t lf = file.find('\n');
+    return file.substr(0, lf) + '\r' + file.substr(lf);
 }
 
 std::string TempPath(const std::string& name) {
@@ -264,7 +263,7 @@ TEST(KfmRead, EndOfFileChecks) {
 
     // Every cut of the complete file, including inside the header line.
     for (std::size_t n = 0; n < complete.size(); ++n) {
-        SCOPED_TRACE("cut to " + std::to_string(n) + " bytes");
+        SCOPED_TRACE(std::string("cut to ").append(std::to_string(n)).append(" bytes"));
         const std::string path = WriteTemp(complete.substr(0, n));
         EXPECT_EQ(ErrorOf([&] { KfmFile().Read(path); }), kPremature);
     }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace Vornik;
 using VornikTest::Bytes;
@@ -167,3 +170,55 @@ TEST(Encoding, VersionedBoolMembersKeepTheStoredValue) {
 }
 
 } // namespace
+
+// File reads on a thread take turns with one buffer: streams open at the same
+// time, or one moved away, must each keep the bytes of their own file.
+TEST(FileStreams, EachStreamKeepsItsOwnFileBytes) {
+    const std::string dir = testing::TempDir();
+    const std::string small = dir + "/stream-small.bin", large = dir + "/stream-large.bin";
+    const std::string smallBytes = "small file", largeBytes(100000, 'L');
+    std::ofstream(small, std::ios::binary) << smallBytes;
+    std::ofstream(large, std::ios::binary) << largeBytes;
+
+    InStream first = InStream::FromFile(large);
+    InStream second = InStream::FromFile(small);
+    EXPECT_EQ(first.Bytes(), largeBytes);
+    EXPECT_EQ(second.Bytes(), smallBytes);
+
+    InStream moved = std::move(first);
+    InStream third = InStream::FromFile(small);
+    EXPECT_EQ(moved.Bytes(), largeBytes);
+    EXPECT_EQ(third.Bytes(), smallBytes);
+    moved = InStream::FromFile(small);
+    EXPECT_EQ(moved.Bytes(), smallBytes);
+    EXPECT_EQ(second.Bytes(), smallBytes);
+
+    // Once every stream is gone the next reads start over, a larger file first.
+    {
+        InStream gone = std::move(moved);
+    }
+    second = InStream();
+    third = InStream();
+    InStream again = InStream::FromFile(large);
+    InStream after = InStream::FromFile(small);
+    EXPECT_EQ(again.Bytes(), largeBytes);
+    EXPECT_EQ(after.Bytes(), smallBytes);
+    EXPECT_THROW(InStream::FromFile(dir + "/no-such-file.bin"), std::runtime_error);
+
+    // A stream outlives the thread that read it, and goes on another one
+    // while that thread's streams read on.
+    InStream carried;
+    std::thread([&] { carried = InStream::FromFile(large); }).join();
+    EXPECT_EQ(carried.Bytes(), largeBytes);
+    std::thread([&] {
+        InStream open = InStream::FromFile(small);
+        carried = InStream();
+        InStream next = InStream::FromFile(large);
+        InStream last = InStream::FromFile(small);
+        EXPECT_EQ(open.Bytes(), smallBytes);
+        EXPECT_EQ(next.Bytes(), largeBytes);
+        EXPECT_EQ(last.Bytes(), smallBytes);
+    }).join();
+    std::remove(small.c_str());
+    std::remove(large.c_str());
+}

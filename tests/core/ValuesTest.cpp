@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace Vornik {
 namespace {
@@ -526,6 +528,58 @@ TEST(ValuePrinters, TriangleIndicesAreUnsigned) {
 TEST(ValuePrinters, DefaultFloatFormat) {
     EXPECT_EQ(Text(Float3(1234567.0f, 0.00001f, 3.14159265f)), "(1.23457e+06, 1e-05,3.14159)");
     EXPECT_EQ(Text(Float3(123456.0f, 0.0001f, -0.0f)), "(123456,0.0001,    -0)");
+}
+
+// The listing formats numbers into its text without a stream; each form
+// must be what a stream in its first state prints. NaNs keep their sign, as
+// the C library of Linux prints them (the Windows one drops it), so that a
+// listing is the same on both.
+TEST(ValuePrinters, StringFormsAreTheStreamForms) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {0.0f, -0.0f, 1.0f, -2.5f, 0.1f, 1e-5f, 123456.0f, 1234567.0f,
+                           -9.87654e-12f, 3.4028235e38f, 1.4e-45f, 1.17549435e-38f, 999999.5f,
+                           inf, -inf};
+    for (float f : cases) {
+        SCOPED_TRACE(Text(f));
+        std::string one;
+        AppendText(one, f);
+        EXPECT_EQ(one, Text(f));
+        const Float3 v(f, 1.0f, f);
+        std::string three;
+        AppendText(three, v);
+        EXPECT_EQ(three, Text(v));
+        Quaternion q;
+        q.w = f;
+        q.y = -f;
+        std::string quat;
+        AppendText(quat, q);
+        EXPECT_EQ(quat, Text(q));
+        const Mat33 m(f, 0, 1, 2, f, 3, 4, 5, f);
+        std::string rows;
+        AppendText(rows, m);
+        EXPECT_EQ(rows, Text(m));
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, const char*> nans[] = {
+        {nan, "nan"}, {-nan, "-nan"}, {std::numeric_limits<float>::signaling_NaN(), "nan"}};
+    for (const auto& [f, text] : nans) {
+        std::string one, three;
+        AppendText(one, f);
+        EXPECT_EQ(one, text);
+        AppendText(three, Float3(f, 0, 0));
+        EXPECT_EQ(three, "(" + std::string(6 - std::strlen(text), ' ') + text + ",     0,     0)");
+    }
+    for (uint64_t n : {uint64_t(0), uint64_t(7), uint64_t(65535), uint64_t(4294967295u)}) {
+        std::string text;
+        AppendText(text, n);
+        EXPECT_EQ(text, Text(n));
+    }
+    std::string negative;
+    AppendText(negative, int64_t(-2147483647 - 1));
+    EXPECT_EQ(negative, "-2147483648");
+    std::string triangle;
+    AppendText(triangle, Triangle(0, 1234567 % 65536, 65535));
+    EXPECT_EQ(triangle, Text(Triangle(0, 1234567 % 65536, 65535)));
 }
 
 TEST(ValuePrinters, Matrices) {

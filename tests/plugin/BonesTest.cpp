@@ -195,7 +195,7 @@ TEST_F(BonesTest, TheWidthFollowsTheLengthWithinItsLimitsAndTheMinimumWins) {
         SCOPED_TRACE(testing::Message() << "length " << c.length);
         importer.MinBoneWidth = c.minimum;
         importer.MaxBoneWidth = c.maximum;
-        const std::string name = "b" + std::to_string(n++);
+        const std::string name = std::string("b").append(std::to_string(n++));
         INode* bone =
             importer.CreateBone(name, Point3(1, 1, 1), Point3(1, 1 + c.length, 1), Point3(0, 1, 0));
         ASSERT_NE(bone, nullptr);

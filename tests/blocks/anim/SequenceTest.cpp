@@ -628,7 +628,7 @@ TEST(SequenceTextKeys, SetKeysDrivesTheCountAndTheListingTruncates) {
     NiTextKeyExtraData keys;
     std::vector<AnimKey<std::string>> list(22);
     for (size_t i = 0; i < list.size(); ++i)
-        list[i].data = "k" + std::to_string(i);
+        list[i].data = std::string("k").append(std::to_string(i));
     keys.SetKeys(list);
     Bytes expected = EffectTest::ExtraBytes(V(10, 0, 1, 0), "");
     expected.u32(22);

@@ -234,7 +234,7 @@ TEST(SceneBaseNamed, ExtraDataListingIsTruncatedWithoutVerbose) {
     BlockRef<NiObjectNET> o(new NiObjectNET);
     std::vector<BlockRef<NiExtraData>> entries;
     for (int i = 0; i < 25; ++i) {
-        entries.push_back(Extra("e" + std::to_string(i)));
+        entries.push_back(Extra(std::string("e").append(std::to_string(i))));
         o->AddExtraData(entries.back(), V(20, 0, 0, 5));
     }
     std::string expected = "  Name:  \n  Extra Data:  NULL\n  Num Extra Data List:  25\n";

@@ -34,9 +34,15 @@ inline ::testing::AssertionResult MatrixNear(const Matrix3& a, const Matrix3& b,
     if (a.Equals(b, eps)) return ::testing::AssertionSuccess();
     auto rows = [](const Matrix3& m) {
         std::string s;
-        for (int i = 0; i < 4; ++i)
-            s += "(" + std::to_string(m[i].x) + "," + std::to_string(m[i].y) + "," +
-                 std::to_string(m[i].z) + ")";
+        for (int i = 0; i < 4; ++i) {
+            s += "(";
+            s += std::to_string(m[i].x);
+            s += ",";
+            s += std::to_string(m[i].y);
+            s += ",";
+            s += std::to_string(m[i].z);
+            s += ")";
+        }
         return s;
     };
     return ::testing::AssertionFailure() << rows(a) << " vs " << rows(b);
