@@ -46,7 +46,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <list>
 #include <locale>
 #include <memory>
@@ -755,7 +754,7 @@ public:
             for (auto& e : c) e.Fields(*this);
         } else if constexpr (IsVector<E>::value || IsFixedArray<E>::value) {
             size_t i = 0;
-            for (auto& row : c) Row(label, i++, row);
+            for (auto& row : c) Row(label, row, i++);
         } else {
             Row(label, c);
         }
@@ -817,7 +816,10 @@ private:
         AppendText(text, static_cast<uint64_t>(i));
         text += ']';
     }
-    template <class C> void Row(const char* label, C& c) {
+    // One line per element, each labelled with its index (after the row's
+    // index, for a row of a table).
+    static constexpr size_t kNoRow = static_cast<size_t>(-1);
+    template <class C> void Row(const char* label, C& c, size_t row = kNoRow) {
         size_t i = 0;
         for (auto& e : c) {
             if (!verbose && i > 20) {
@@ -826,23 +828,7 @@ private:
             }
             text.append(2 * static_cast<size_t>(level), ' ');
             text += label;
-            Index(i);
-            text += ":  ";
-            Value(e);
-            EndLine();
-            ++i;
-        }
-    }
-    template <class C> void Row(const char* label, size_t outer, C& c) {
-        size_t i = 0;
-        for (auto& e : c) {
-            if (!verbose && i > 20) {
-                Truncated();
-                break;
-            }
-            text.append(2 * static_cast<size_t>(level), ' ');
-            text += label;
-            Index(outer);
+            if (row != kNoRow) Index(row);
             Index(i);
             text += ":  ";
             Value(e);
@@ -899,9 +885,7 @@ private:
 class WeakArchive : public LinkWalker<WeakArchive> {
 public:
     enum class Mode { OutsideLive, Forget, Uncount };
-    explicit WeakArchive(const std::set<const NiObject*>& live)
-        : mode(Mode::OutsideLive), live(&live) {}
-    explicit WeakArchive(const BlockNumbers& live) : mode(Mode::OutsideLive), numbered(&live) {}
+    explicit WeakArchive(const BlockNumbers& live) : mode(Mode::OutsideLive), live(&live) {}
     WeakArchive(Mode mode, const NiObject& target) : mode(mode), target(&target) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return false; }
@@ -911,7 +895,7 @@ public:
     // Whether a plain pointer to this block stays.
     bool Keeps(const NiObject* p) const {
         switch (mode) {
-        case Mode::OutsideLive: return numbered ? numbered->Contains(p) : live->count(p) != 0;
+        case Mode::OutsideLive: return live->Contains(p);
         case Mode::Forget: return p != target;
         case Mode::Uncount: return true;
         }
@@ -938,8 +922,7 @@ public:
     const Mode mode;
 
 private:
-    const std::set<const NiObject*>* live = nullptr;
-    const BlockNumbers* numbered = nullptr;
+    const BlockNumbers* live = nullptr;
     const NiObject* target = nullptr;
 };
 

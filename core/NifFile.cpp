@@ -216,10 +216,13 @@ namespace {
     throw std::runtime_error("Read failue - Bad object position");
 }
 
-} // namespace
-
-namespace {
-BlockRef<NiObject> TopOf(NiObject* block);
+// The topmost scene-graph object above a block; a parent chain that leads
+// back into itself stops at the first repeat.
+BlockRef<NiObject> TopOf(NiObject* block) {
+    NiObject* (*const parentOf)(NiObject*) = BlockRegistry::Instance().SceneGraph().parentOf;
+    if (!parentOf) return BlockRef<NiObject>(block);
+    return BlockRef<NiObject>(LastOfChain(block, parentOf));
+}
 } // namespace
 
 void BreakOwnershipCycles(const ObjectList& objects, const std::vector<NiObject*>& first) {
@@ -370,14 +373,6 @@ ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut, FileFooter*
 }
 
 namespace {
-
-// The topmost scene-graph object above a block; a parent chain that leads
-// back into itself stops at the first repeat.
-BlockRef<NiObject> TopOf(NiObject* block) {
-    NiObject* (*const parentOf)(NiObject*) = BlockRegistry::Instance().SceneGraph().parentOf;
-    if (!parentOf) return BlockRef<NiObject>(block);
-    return BlockRef<NiObject>(LastOfChain(block, parentOf));
-}
 
 // Every block an owning link reaches from `root` that `seen` does not hold
 // yet, numbered in depth-first pre-order, owned links in field order.

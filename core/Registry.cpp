@@ -23,10 +23,8 @@ void BlockRegistry::Fill() {
 }
 
 BlockRef<NiObject> BlockRegistry::Create(const std::string& name) {
-    Fill();
-    auto it = entries_.creators_.find(name);
-    if (it == entries_.creators_.end()) return BlockRef<NiObject>();
-    return BlockRef<NiObject>(it->second());
+    const CreateFunction create = CreatorOf(name);
+    return create ? BlockRef<NiObject>(create()) : BlockRef<NiObject>();
 }
 
 CreateFunction BlockRegistry::CreatorOf(const std::string& name) {
@@ -48,11 +46,6 @@ const SceneGraphHooks& BlockRegistry::SceneGraph() {
 void BlockRegistry::Visit(NiObject& block, WeakArchive& a) {
     // The class's own visitor, which goes through its parents' first.
     if (WeakVisitFunction visit = block.TypeObject().VisitWeak()) visit(block, a);
-}
-
-void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live) {
-    WeakArchive a(live);
-    Visit(block, a);
 }
 
 void BlockRegistry::ClearDanglingWeakLinks(NiObject& block, const BlockNumbers& live) {

@@ -56,7 +56,6 @@ public:
     const std::vector<const ObjectType*>& BuiltTypes();
     const SceneGraphHooks& SceneGraph();
     // Empties the weak links of a block that point outside `live`.
-    void ClearDanglingWeakLinks(NiObject& block, const std::set<const NiObject*>& live);
     void ClearDanglingWeakLinks(NiObject& block, const BlockNumbers& live);
     // Empties every weak link and uncounted owning link of `holder` that
     // names `target`, which is dying.

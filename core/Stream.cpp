@@ -157,11 +157,9 @@ std::string VersionText(FileVersion v) {
 constexpr size_t kMaxStringLength = 10000;
 
 std::string GetString(InStream& in) {
-    uint32_t n = GetUInt32(in);
-    if (n > kMaxStringLength)
-        throw std::runtime_error("String too long. Not a NIF file or unsupported format?");
-    const char* bytes = in.Take(n);
-    return std::string(bytes, n);
+    std::string s;
+    ReadString(s, in, 0);
+    return s;
 }
 
 // The four-byte form is kept up to and including 4.1.0.1 in both directions,

@@ -36,12 +36,17 @@ void SetNextOf(NiTimeController& c, const BlockRef<NiTimeController>& n) { c.Set
 template <class T> T* NextEntry(T* entry) { return NextOf(*entry).Get(); }
 
 // The entries of a chain from its head, up to the first entry seen twice.
+template <class T> std::vector<T*> ChainFrom(T* head) {
+    std::vector<T*> chain;
+    size_t n = ChainLength(head, NextEntry<T>);
+    chain.reserve(n);
+    for (; n > 0; --n, head = NextEntry(head)) chain.push_back(head);
+    return chain;
+}
+// The same held counted, for walks that unlink the entries as they go.
 template <class T> std::vector<BlockRef<T>> Entries(const BlockRef<T>& head) {
-    std::vector<BlockRef<T>> entries;
-    size_t n = ChainLength(head.Get(), NextEntry<T>);
-    entries.reserve(n);
-    for (T* cur = head.Get(); n > 0; --n, cur = NextEntry(cur)) entries.emplace_back(cur);
-    return entries;
+    const std::vector<T*> chain = ChainFrom(head.Get());
+    return std::vector<BlockRef<T>>(chain.begin(), chain.end());
 }
 
 // Ends a chain where it would lead back to an entry already in it, so that
@@ -125,14 +130,6 @@ namespace {
 
 template <class T> std::string Named(const T& block) {
     return block.TypeObject().Name() + " \"" + block.GetName() + "\"";
-}
-
-// The chain from its head, up to the first entry seen twice.
-std::vector<NiExtraData*> ChainFrom(NiExtraData* head) {
-    std::vector<NiExtraData*> chain;
-    for (size_t n = ChainLength(head, NextEntry<NiExtraData>); n > 0; --n, head = NextEntry(head))
-        chain.push_back(head);
-    return chain;
 }
 
 } // namespace
@@ -238,7 +235,7 @@ void NiObjectNET::StoreExtraDataForVersion(const std::vector<NiObject*>& blocks,
 
 std::list<BlockRef<NiExtraData>> NiObjectNET::GetExtraData() const {
     std::list<BlockRef<NiExtraData>> result(extraDataList.begin(), extraDataList.end());
-    for (const auto& entry : Entries(extraData)) result.push_back(entry);
+    for (NiExtraData* entry : ChainFrom(extraData.Get())) result.emplace_back(entry);
     return result;
 }
 
@@ -260,8 +257,8 @@ void NiObjectNET::RemoveController(const BlockRef<NiTimeController>& c) {
 }
 
 std::list<BlockRef<NiTimeController>> NiObjectNET::GetControllers() const {
-    const std::vector<BlockRef<NiTimeController>> entries = Entries(controller);
-    return std::list<BlockRef<NiTimeController>>(entries.begin(), entries.end());
+    const std::vector<NiTimeController*> chain = ChainFrom(controller.Get());
+    return std::list<BlockRef<NiTimeController>>(chain.begin(), chain.end());
 }
 
 void NiObjectNET::ClearControllers() {

@@ -15,7 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <initializer_list>
+
 
 using namespace Vornik;
 using namespace SceneBaseTest;
@@ -160,14 +161,19 @@ TEST(SceneBaseSkin, BindPositionSkipsSkinsWithoutDataAndRefusesCountMismatch) {
     }
 }
 
+BlockNumbers Live(std::initializer_list<NiObject*> blocks) {
+    BlockNumbers live;
+    for (NiObject* block : blocks) live.Add(block);
+    return live;
+}
+
 // A skin instance that does not outlive a read is detached from its root,
 // and a parent that does not outlive it is forgotten.
 TEST(SceneBaseSkin, WeakLinkCleanupDetachesSkinsThatDoNotSurvive) {
     auto root = Node("Root"), bone = Node("Bone"), stray = Node("Stray");
     root->AddChild(bone);
     BlockRef<NiSkinInstance> skin(new NiSkinInstance(root, {bone}));
-    const std::set<const NiObject*> live{root.Get(), bone.Get()};
-    BlockRegistry::Instance().ClearDanglingWeakLinks(*root, live);
+    BlockRegistry::Instance().ClearDanglingWeakLinks(*root, Live({root.Get(), bone.Get()}));
     EXPECT_FALSE(root->IsSkeletonRoot());
     EXPECT_FALSE(skin->GetSkeletonRoot());
     // A skin that survives while its root does not keeps its bones and data
@@ -176,7 +182,7 @@ TEST(SceneBaseSkin, WeakLinkCleanupDetachesSkinsThatDoNotSurvive) {
     root2->AddChild(bone2);
     BlockRef<NiSkinInstance> kept(new NiSkinInstance(root2, {bone2}));
     kept->SetSkinData(SkinData({{Mat33(), Float3()}}));
-    BlockRegistry::Instance().ClearDanglingWeakLinks(*kept, {kept.Get(), bone2.Get()});
+    BlockRegistry::Instance().ClearDanglingWeakLinks(*kept, Live({kept.Get(), bone2.Get()}));
     EXPECT_FALSE(kept->GetSkeletonRoot());
     root2 = BlockRef<NiNode>();
     EXPECT_EQ(kept->GetBoneCount(), 1);
@@ -184,7 +190,7 @@ TEST(SceneBaseSkin, WeakLinkCleanupDetachesSkinsThatDoNotSurvive) {
 
     auto orphan = Node("Orphan");
     orphan->SetParent(stray.Get());
-    BlockRegistry::Instance().ClearDanglingWeakLinks(*orphan, {orphan.Get()});
+    BlockRegistry::Instance().ClearDanglingWeakLinks(*orphan, Live({orphan.Get()}));
     EXPECT_FALSE(orphan->GetParent());
 }
 
