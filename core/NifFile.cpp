@@ -450,11 +450,7 @@ BlockRef<NiObject> ReadModelFile(const std::string& fileName) {
     return root;
 }
 
-std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName) {
-    std::cout << "File name:  " << fileName << std::endl;
-    InStream in = InStream::FromFileOrEmpty(fileName);
-    FileFooter footer;
-    ObjectList objects = ReadBlocksFromStream(in, nullptr, &footer);
+std::vector<BlockRef<NiObject>> ModelRoots(const ObjectList& objects, const FileFooter& footer) {
     std::vector<BlockRef<NiObject>> roots;
     BlockNumbers listed;
     for (const auto& named : footer.roots) {
@@ -467,8 +463,21 @@ std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName) {
     }
     if (roots.empty())
         if (BlockRef<NiObject> root = FindRoot(objects)) roots.push_back(root);
+    return roots;
+}
+
+std::vector<BlockRef<NiObject>> ReadStreamRoots(InStream& in) {
+    FileFooter footer;
+    ObjectList objects = ReadBlocksFromStream(in, nullptr, &footer);
+    std::vector<BlockRef<NiObject>> roots = ModelRoots(objects, footer);
     ClearLinksOutside(roots);
     return roots;
+}
+
+std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName) {
+    std::cout << "File name:  " << fileName << std::endl;
+    InStream in = InStream::FromFileOrEmpty(fileName);
+    return ReadStreamRoots(in);
 }
 
 uint32_t CheckFileVersion(const std::string& fileName) {
@@ -567,11 +576,11 @@ void CheckWritable(std::vector<const ObjectType*> classes, FileVersion version) 
     }
 }
 
-// Every block but the root must be named by an owning link the version
-// stores: a block that only a link of other versions holds would not be part
-// of the tree read back.
+// Every block but the roots, which the footer names, must be named by an
+// owning link the version stores: a block that only a link of other versions
+// holds would not be part of the trees read back.
 void CheckAllHeld(const std::vector<NiObject*>& blocks, const LinkMap& links, FileVersion version) {
-    for (size_t i = 1; i < blocks.size(); ++i) {
+    for (size_t i = 0; i < blocks.size(); ++i) {
         if (links.named[i]) continue;
         std::string holder;
         for (size_t j = 0; j < blocks.size() && holder.empty(); ++j)
@@ -622,15 +631,40 @@ void Append(OutStream& out, OutStream&& body) {
 
 void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion version,
                  UserVersion user, const FileHeader* like) {
+    WriteStream(result, std::vector<BlockRef<NiObject>>{root}, version, user, like);
+}
+
+void WriteStream(OutStream& result, const std::vector<BlockRef<NiObject>>& roots,
+                 FileVersion version, UserVersion user, const FileHeader* like) {
     CheckWritableVersion(version);
-    // Links go where the version keeps them, for this write only.
-    TreeChanges changes;
     const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
-    if (scene.storeForVersion)
-        scene.storeForVersion(ReachableBlocks(root.Get()), version, user, changes.undo);
-    // Each block's index in the file is its number in the walk.
+    const auto isSceneGraph = [&](const BlockRef<NiObject>& block) {
+        return block && scene.avObject && block->DerivesFrom(*scene.avObject);
+    };
+    if (std::count_if(roots.begin(), roots.end(), [](const auto& r) { return bool(r); }) > 1)
+        for (size_t i = 0; i < roots.size(); ++i)
+            if (roots[i] && !isSceneGraph(roots[i]))
+                throw std::runtime_error(
+                    "Cannot write root " + std::to_string(i) + " (" +
+                    roots[i]->TypeObject().Name() +
+                    ") beside other roots: a reader takes only scene-graph objects for roots, "
+                    "so it would not read back as one.");
+    // Each block's index in the file is its number in the walk over the
+    // roots' trees, one after the other.
+    const auto number = [&](BlockNumbers& numbers) {
+        for (const auto& root : roots)
+            Reach(root.Get(), numbers);
+    };
+    // Links go where the version keeps them, for this write only; a block
+    // that several trees share moves once.
+    TreeChanges changes;
+    if (scene.storeForVersion) {
+        BlockNumbers all;
+        number(all);
+        scene.storeForVersion(all.Take(), version, user, changes.undo);
+    }
     BlockNumbers numbers;
-    Reach(root.Get(), numbers);
+    number(numbers);
     const std::vector<NiObject*>& blocks = numbers.Blocks();
     LinkMap links;
     links.numbered = &numbers;
@@ -661,10 +695,13 @@ void WriteStream(OutStream& result, const BlockRef<NiObject>& root, FileVersion 
         WritePrefix(out, *b, version);
         b->Write(out, links, version, user);
     }
+    for (const auto& root : roots)
+        if (root) links.named[numbers.Find(root.Get())] = true;
     CheckAllHeld(blocks, links, version);
     FileFooter footer;
-    const bool sceneRoot = root.Get() && scene.avObject && root->DerivesFrom(*scene.avObject);
-    footer.roots.push_back(sceneRoot ? root : BlockRef<NiObject>());
+    // A lone root of another class is block 0 all the same (ReadWrittenTree).
+    for (const auto& root : roots)
+        footer.roots.push_back(isSceneGraph(root) ? root : BlockRef<NiObject>());
     footer.Write(out, links, version, user);
     Append(result, std::move(out));
 }
@@ -695,6 +732,13 @@ void WriteModelFile(const std::string& fileName, const BlockRef<NiObject>& root,
                     UserVersion user) {
     OutStream out;
     WriteStream(out, root, version, user);
+    WriteFileBytes(fileName, out.str());
+}
+
+void WriteModelFile(const std::string& fileName, const std::vector<BlockRef<NiObject>>& roots,
+                    FileVersion version, UserVersion user) {
+    OutStream out;
+    WriteStream(out, roots, version, user);
     WriteFileBytes(fileName, out.str());
 }
 

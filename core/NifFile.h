@@ -51,12 +51,15 @@ void ReadHeaderString(std::string& header, InStream& in, FileVersion version);
 void WriteHeaderString(const FileHeader& header, OutStream& out, FileVersion version);
 std::ostream& PrintHeaderString(std::ostream& os, const std::string& header);
 
-// Reading.
+// Reading. ReadModelFile, ReadStream and ReadWrittenTree give one tree: of a
+// file whose footer names several roots, only the first root's tree.
 BlockRef<NiObject> ReadModelFile(const std::string& fileName);
 // Every scene-graph root the footer names, each taken up to the top of its
 // tree and listed once, in footer order; FindRoot's answer when the footer
 // names none. Prints and fails as ReadModelFile does.
 std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName);
+// The same roots of a file in memory, printing nothing.
+std::vector<BlockRef<NiObject>> ReadStreamRoots(InStream& in);
 BlockRef<NiObject> ReadStream(InStream& in);
 // Reads back a tree that WriteStream wrote: its root is block 0, whatever its
 // class, where ReadStream would choose a scene-graph object.
@@ -66,6 +69,8 @@ ObjectList ReadBlockList(const std::string& fileName);
 ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut = nullptr,
                                 FileFooter* footerOut = nullptr);
 BlockRef<NiObject> FindRoot(const ObjectList& objects);
+// The roots ReadModelRoots gives, of a block list and the footer read with it.
+std::vector<BlockRef<NiObject>> ModelRoots(const ObjectList& objects, const FileFooter& footer);
 uint32_t CheckFileVersion(const std::string& fileName);
 bool IsSupportedVersion(FileVersion version);
 uint32_t ParseVersion(std::string text);
@@ -86,11 +91,20 @@ void BuildLinkMap(const BlockRef<NiObject>& root, TypeMap& types, LinkMap& links
 // strings, endian byte, unknown numbers).
 void WriteStream(OutStream& out, const BlockRef<NiObject>& root, FileVersion version,
                  UserVersion user, const FileHeader* like = nullptr);
+// Writes the trees of several roots as one file, each block once, the roots'
+// trees one after the other and the footer naming every root in order (an
+// empty root as none), so that ReadModelRoots gives them back. With more than
+// one root, each must be a scene-graph object: a reader takes no other block
+// for a root.
+void WriteStream(OutStream& out, const std::vector<BlockRef<NiObject>>& roots, FileVersion version,
+                 UserVersion user, const FileHeader* like = nullptr);
 // Writes a block list in its own order under its header: the exact rewrite of
 // a file that was read.
 void WriteBlocksToStream(OutStream& out, FileHeader header, const ObjectList& objects,
                          const std::vector<uint32_t>& rootIndices);
 void WriteModelFile(const std::string& fileName, const BlockRef<NiObject>& root,
+                    FileVersion version, UserVersion user);
+void WriteModelFile(const std::string& fileName, const std::vector<BlockRef<NiObject>>& roots,
                     FileVersion version, UserVersion user);
 // Creates (or truncates) the file and writes the bytes; raises when it cannot.
 void WriteFileBytes(const std::string& fileName, const std::string& bytes);

@@ -13,10 +13,11 @@ using namespace Vornik;
 
 namespace {
 
-int Usage() {
-    std::cerr << "usage: vornik list [--verbose] FILE\n"
-                 "       vornik rewrite IN OUT [--version X.Y.Z.W] [--user-version N]\n";
-    return 2;
+int Usage(std::ostream& os = std::cerr, int status = 2) {
+    os << "usage: vornik list [--verbose] FILE\n"
+          "       vornik rewrite IN OUT [--version X.Y.Z.W] [--user-version N]\n"
+          "       vornik --help\n";
+    return status;
 }
 
 int List(const std::vector<std::string>& args) {
@@ -58,8 +59,8 @@ int Rewrite(const std::vector<std::string>& args) {
     if (files.size() != 2) return Usage();
     InStream in = InStream::FromFile(files[0]);
     FileHeader header;
-    ObjectList blocks = ReadBlocksFromStream(in, &header);
-    BlockRef<NiObject> root = FindRoot(blocks);
+    FileFooter footer;
+    ObjectList blocks = ReadBlocksFromStream(in, &header, &footer);
     FileVersion version = header.version;
     UserVersion user = header.userVersion;
     if (!versionText.empty()) {
@@ -79,7 +80,12 @@ int Rewrite(const std::vector<std::string>& args) {
         user = static_cast<UserVersion>(u);
     }
     OutStream out;
-    WriteStream(out, root, version, user, &header);
+    // Without a version to write, the file is copied as it was read, every
+    // block and root in place; a conversion writes what the footer's roots reach.
+    if (versionText.empty() && userText.empty())
+        WriteBlocksToStream(out, header, blocks, footer.rootIndices);
+    else
+        WriteStream(out, ModelRoots(blocks, footer), version, user, &header);
     std::ofstream f(files[1], std::ios::binary | std::ios::trunc);
     f.write(out.str().data(), static_cast<std::streamsize>(out.str().size()));
     f.close();
@@ -95,6 +101,7 @@ int Rewrite(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string command = argv[1];
+    if (argc == 2 && (command == "--help" || command == "-h")) return Usage(std::cout, 0);
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {
         if (command == "list") return List(args);

@@ -1,7 +1,8 @@
 // Writing a tree at another version than it was read or built for: links
 // move to where that version keeps them, lists its layout lacks are padded,
 // and what the reader would refuse or what would be lost is refused before
-// anything is written.
+// anything is written. The trees of several roots are written as one file
+// that reads back with every root.
 #include "blocks/anim/KeyedData.h"
 #include "blocks/anim/LightControllers.h"
 #include "blocks/anim/NiMorphData.h"
@@ -9,13 +10,21 @@
 #include "blocks/particles/PSysControllers.h"
 #include "blocks/scene/NiNode.h"
 #include "blocks/scene/NiSkinInstance.h"
+#include "blocks/scene/NiTriShape.h"
+#include "blocks/scene/NiTriShapeData.h"
 #include "blocks/scene/NiValueExtraData.h"
 #include "core/NifFile.h"
+#include "support/ByteBuilder.h"
+#include "support/RootsFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +56,30 @@ std::vector<std::string> Texts(const NiObjectNET& owner) {
     for (const auto& e : owner.GetExtraData())
         if (auto text = CastBlock<NiStringExtraData>(e.Get())) texts.push_back(text->GetData());
     return texts;
+}
+
+using Roots = std::vector<BlockRef<NiObject>>;
+
+// The write refuses with the message, and neither the stream nor any tree
+// changes. One root is written through the form for one tree.
+void ExpectRefused(const Roots& roots, FileVersion v, const std::string& message) {
+    std::vector<std::string> before;
+    for (const auto& root : roots)
+        before.push_back(root ? root->AsText(true) : "");
+    OutStream out;
+    out.WriteBytes("kept", 4);
+    try {
+        if (roots.size() == 1)
+            WriteStream(out, roots[0], v, 0);
+        else
+            WriteStream(out, roots, v, 0);
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), message);
+    }
+    EXPECT_EQ(out.str(), "kept");
+    for (size_t i = 0; i < roots.size(); ++i)
+        EXPECT_EQ(roots[i] ? roots[i]->AsText(true) : "", before[i]) << i;
 }
 
 // Extra data written at a version of the other form reads back complete and
@@ -239,18 +272,7 @@ TEST(WriteConversion, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BlockRef<NiObject> root = c.build();
-        const std::string before = root->AsText(true);
-        OutStream out;
-        out.WriteBytes("kept", 4);
-        try {
-            WriteStream(out, root, c.v, 0);
-            ADD_FAILURE() << "written";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
-        EXPECT_EQ(out.str(), "kept");
-        EXPECT_EQ(root->AsText(true), before);
+        ExpectRefused({c.build()}, c.v, c.message);
     }
 
     // No file is created for a refused write.
@@ -282,6 +304,232 @@ TEST(WriteConversion, ParticleListsAVersionLacksAreFilledWithDefaults) {
     const std::string listing =
         CastBlock<NiPSysData>(Through(data, V(10, 2, 0, 0)).Get())->AsText(true);
     EXPECT_NE(listing.find("Unknown Floats 4[2][9]:  0\n"), std::string::npos) << listing;
+}
+
+// Files whose footer names several roots: written with every root, at the
+// file's own version and at others, they read back with every root in order
+// and all that the roots hold; the exact rewrite keeps the file.
+BlockRef<NiNode> Node(const std::string& name) {
+    BlockRef<NiNode> node(new NiNode);
+    node->SetName(name);
+    return node;
+}
+
+std::string NameOf(const BlockRef<NiObject>& block) {
+    auto named = CastBlock<NiObjectNET>(block.Get());
+    return named ? named->GetName() : "(" + block->TypeObject().Name() + ")";
+}
+
+NiTriShape* ShapeUnder(const BlockRef<NiObject>& root) {
+    for (NiObject* block : ReachableBlocks(root.Get()))
+        if (auto shape = CastBlock<NiTriShape>(block)) return shape.Get();
+    return nullptr;
+}
+
+// Three trees: a holds a bone and a shape, b a shape with a's data, skinned
+// to a's bone (links from b's tree into a's), c extra data, the last entry
+// of which a holds too.
+Roots ThreeTrees() {
+    BlockRef<NiNode> a = Node("a"), b = Node("b"), c = Node("c"), bone = Node("bone");
+    BlockRef<NiTriShapeData> data(new NiTriShapeData);
+    data->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    data->SetTriangles({{0, 1, 2}});
+    BlockRef<NiTriShape> inA(new NiTriShape), inB(new NiTriShape);
+    inA->SetName("shape a");
+    inB->SetName("shape b");
+    inA->SetData(data);
+    inB->SetData(data);
+    a->AddChild(bone);
+    a->AddChild(inA);
+    b->AddChild(inB);
+    inB->BindSkin(a, {bone});
+    inB->GetSkinInstance()->GetSkinData()->SetBoneWeights(0, {{0, 1.0f}, {2, 0.5f}});
+    BlockRef<NiStringExtraData> shared = Text("shared");
+    a->AddExtraData(shared, V(20, 0, 0, 5));
+    c->AddExtraData(Text("c only"), V(20, 0, 0, 5));
+    c->AddExtraData(shared, V(20, 0, 0, 5));
+    return {a, b, c};
+}
+
+// What ThreeTrees holds, as read back.
+void ExpectThreeTrees(const Roots& roots) {
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(NameOf(roots[0]), "a");
+    EXPECT_EQ(NameOf(roots[1]), "b");
+    EXPECT_EQ(NameOf(roots[2]), "c");
+    NiTriShape* inA = ShapeUnder(roots[0]);
+    NiTriShape* inB = ShapeUnder(roots[1]);
+    ASSERT_TRUE(inA && inB);
+    EXPECT_EQ(inB->GetName(), "shape b");
+    // One data block for both shapes.
+    ASSERT_TRUE(inA->GetData());
+    EXPECT_EQ(inA->GetData().Get(), inB->GetData().Get());
+    EXPECT_EQ(inA->GetData()->GetVertices().size(), 3u);
+    EXPECT_EQ(CastBlock<NiTriShapeData>(inA->GetData().Get())->GetTriangles().size(), 1u);
+    const BlockRef<NiSkinInstance> skin = inB->GetSkinInstance();
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(skin->GetSkeletonRootPointer(), roots[0].Get());
+    ASSERT_EQ(skin->GetBoneCount(), 1);
+    ASSERT_TRUE(skin->GetBonePointers()[0]);
+    EXPECT_EQ(skin->GetBonePointers()[0]->GetName(), "bone");
+    EXPECT_EQ(skin->GetSkinData()->GetBoneWeights(0).size(), 2u);
+    auto& a = static_cast<NiObjectNET&>(*roots[0]);
+    auto& c = static_cast<NiObjectNET&>(*roots[2]);
+    EXPECT_EQ(Texts(a), std::vector<std::string>{"shared"});
+    EXPECT_EQ(Texts(c), (std::vector<std::string>{"c only", "shared"}));
+    EXPECT_EQ(a.GetExtraData().front().Get(), c.GetExtraData().back().Get());
+}
+
+std::string Written(const Roots& roots, FileVersion v) {
+    OutStream out;
+    WriteStream(out, roots, v, 0);
+    return out.Take();
+}
+
+// The read silently: the reader prints the file name.
+Roots ReadRoots(const std::string& path) {
+    std::ostringstream sink;
+    std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+    Roots roots = ReadModelRoots(path);
+    std::cout.rdbuf(saved);
+    return roots;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(MultiRootWrite, EveryRootReadsBackInOrderWithAllItHolds) {
+    const std::string path = testing::TempDir() + "three-roots.nif";
+    {
+        // As real files have it: an empty entry among the roots, and a block
+        // no root reaches.
+        const Roots trees = ThreeTrees();
+        VornikTest::WriteRootsFile(path, {trees[0], trees[1], trees[2], Text("left over")},
+                                   {trees[0], BlockRef<NiObject>(), trees[1], trees[2]},
+                                   V(20, 0, 0, 5));
+    }
+    const std::string original = FileBytes(path);
+    const Roots roots = ReadRoots(path);
+    ExpectThreeTrees(roots);
+
+    // The exact rewrite gives the file back, the empty entry and the block
+    // no root reaches included.
+    {
+        InStream in(original);
+        FileHeader header;
+        FileFooter footer;
+        const ObjectList blocks = ReadBlocksFromStream(in, &header, &footer);
+        OutStream out;
+        WriteBlocksToStream(out, header, blocks, footer.rootIndices);
+        EXPECT_EQ(out.str(), original);
+    }
+
+    // The file's own version, the other extra-data form and the oldest.
+    for (FileVersion v : {V(20, 0, 0, 5), V(10, 0, 1, 0), V(4, 0, 0, 2)}) {
+        SCOPED_TRACE(VersionText(v));
+        const std::string bytes = Written(roots, v);
+        InStream in(bytes);
+        FileFooter footer;
+        const ObjectList blocks = ReadBlocksFromStream(in, nullptr, &footer);
+        // Every block the roots reach, once: a's 5, b's 4 and c's 2; the
+        // footer names each root, a first.
+        EXPECT_EQ(blocks.size(), 11u);
+        EXPECT_EQ(footer.rootIndices, (std::vector<uint32_t>{0, 5, 9}));
+        InStream again(bytes);
+        const Roots back = ReadStreamRoots(again);
+        ExpectThreeTrees(back);
+        // What was read back writes the same bytes.
+        EXPECT_EQ(Written(back, v), bytes);
+        // The readers of one tree take the first root's.
+        InStream one(bytes);
+        const BlockRef<NiObject> first = ReadWrittenTree(one);
+        EXPECT_EQ(NameOf(first), "a");
+        EXPECT_EQ(ReachableBlocks(first.Get()).size(), 5u);
+    }
+
+    // An empty root is written as none; the file and its roots are the same.
+    const Roots withEmpty{roots[0], BlockRef<NiObject>(), roots[1], roots[2]};
+    OutStream out;
+    WriteStream(out, withEmpty, V(20, 0, 0, 5), 0);
+    const std::string bytes = out.Take();
+    EXPECT_EQ(bytes.substr(bytes.size() - 20),
+              VornikTest::Bytes().u32(4).u32(0).u32(0xFFFFFFFF).u32(5).u32(9).str());
+    WriteModelFile(path, withEmpty, V(20, 0, 0, 5), 0);
+    ExpectThreeTrees(ReadRoots(path));
+    std::filesystem::remove(path);
+}
+
+// What one tree's write refuses is refused for several, and what only
+// several trees together show.
+TEST(MultiRootWrite, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
+    struct Case {
+        const char* what;
+        std::function<Roots()> build;
+        FileVersion v;
+        std::string message;
+    } cases[] = {
+        {"a version without a block type list",
+         [] {
+             return Roots{Node("a"), Node("b")};
+         },
+         V(10, 0, 0, 0),
+         "Cannot write a file of version 10.0.0.0: files of that version name their blocks through "
+         "a type list their header does not hold, so the file would not read back."},
+        {"a link the version does not store, in the second tree",
+         [] {
+             BlockRef<NiNode> b = Node("b");
+             BlockRef<NiLightColorController> controller(new NiLightColorController);
+             controller->SetData(BlockRef<NiPosData>(new NiPosData));
+             b->AddController(controller);
+             return Roots{Node("a"), b};
+         },
+         V(20, 0, 0, 5),
+         "Cannot write block 3 (NiPosData) at version 20.0.0.5: files of that version do not store "
+         "the link through which block 2 (NiLightColorController) holds it, so it would be lost."},
+        {"an abstract class as the third root",
+         [] {
+             return Roots{Node("a"), Node("b"), BlockRef<NiObject>(new NiAVObject)};
+         },
+         V(20, 0, 0, 5),
+         "Cannot write a block of the abstract class NiAVObject: a file cannot name it, so it "
+         "would not read back."},
+        // Only a walk over both trees at once sees that the shared entry
+        // would need two successors in the chain form.
+        {"extra data two trees share, with two successors",
+         [] {
+             BlockRef<NiNode> a = Node("a"), c = Node("c");
+             BlockRef<NiStringExtraData> shared = Text("shared");
+             a->AddExtraData(shared, V(20, 0, 0, 5));
+             c->AddExtraData(shared, V(20, 0, 0, 5));
+             c->AddExtraData(Text("after"), V(20, 0, 0, 5));
+             return Roots{a, c};
+         },
+         V(4, 0, 0, 2),
+         "Cannot write the extra data of NiNode \"c\" at version 4.0.0.2: files before 10.0.1.0 "
+         "chain each extra data to the next, and NiStringExtraData \"\" would need two different "
+         "successors."},
+        {"a root of another class beside others",
+         [] {
+             return Roots{Node("a"), BlockRef<NiObject>(), Text("x")};
+         },
+         V(20, 0, 0, 5),
+         "Cannot write root 2 (NiStringExtraData) beside other roots: a reader takes only "
+         "scene-graph objects for roots, so it would not read back as one."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRefused(c.build(), c.v, c.message);
+    }
+    // A lone root of any class is written, as a tree of its own.
+    EXPECT_NO_THROW(Written({BlockRef<NiObject>(), Text("x")}, V(20, 0, 0, 5)));
+
+    // No file is created for a refused write.
+    const std::string file = testing::TempDir() + "refused-roots.nif";
+    std::filesystem::remove(file);
+    EXPECT_THROW(WriteModelFile(file, cases[0].build(), V(10, 0, 0, 0), 0), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 } // namespace

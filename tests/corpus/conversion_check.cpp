@@ -1,8 +1,9 @@
 // conversion-check: every NIF or KF file the library reads is written at each
-// version of a small table and read back. A write either refuses with an
-// error before anything is written, or reads back holding as many vertices,
+// version of a small table, with every root its footer names, and read back.
+// A write either refuses with an error before anything is written, or reads
+// back with the same roots in the same order, holding as many vertices,
 // triangles, skin weights, animation keys, extra data, collision blocks and
-// blocks in all reachable from the root as the original. Any loss fails the
+// blocks in all reachable from the roots as the original. Any loss fails the
 // check.
 #include "CorpusFiles.h"
 #include "blocks/collision/NiCollisionData.h"
@@ -47,6 +48,8 @@ const Target kTargets[] = {
 struct Counts {
     size_t vertices = 0, triangles = 0, weights = 0, keys = 0, extraData = 0, collision = 0,
            blocks = 0;
+    // The class of each root, in order.
+    std::vector<std::string> roots;
     bool operator==(const Counts&) const = default;
 };
 
@@ -61,9 +64,17 @@ size_t CountOccurrences(const std::string& text, const std::string& what) {
 // Keys of every kind (text keys too) print as "Label[i]:  Time:  ..." in a
 // full listing, and the partition weights as "Vertex Weights[i][j]:  ...":
 // the listing reaches every class that holds them without naming each.
-Counts Measure(NiObject* root) {
+// A block that several roots reach counts once.
+Counts Measure(const std::vector<BlockRef<NiObject>>& roots) {
     Counts c;
-    for (NiObject* block : ReachableBlocks(root)) {
+    std::set<NiObject*> seen;
+    std::vector<NiObject*> reached;
+    for (const auto& root : roots) {
+        c.roots.push_back(root ? root->TypeObject().Name() : "none");
+        for (NiObject* block : ReachableBlocks(root.Get()))
+            if (seen.insert(block).second) reached.push_back(block);
+    }
+    for (NiObject* block : reached) {
         if (auto geometry = CastBlock<NiTriBasedGeomData>(block)) {
             c.vertices += geometry->GetVertices().size();
             c.triangles += geometry->GetTriangles().size();
@@ -85,7 +96,9 @@ std::string Describe(const Counts& c) {
     std::ostringstream os;
     os << c.vertices << " vertices, " << c.triangles << " triangles, " << c.weights << " weights, "
        << c.keys << " keys, " << c.extraData << " extra data, " << c.collision
-       << " collision blocks, " << c.blocks << " blocks";
+       << " collision blocks, " << c.blocks << " blocks, roots";
+    for (const auto& root : c.roots)
+        os << " " << root;
     return os.str();
 }
 
@@ -104,17 +117,17 @@ int main(int argc, char** argv) {
         const std::string ext = Lower(p.extension().string());
         if (ext != ".nif" && ext != ".kf") continue;
         std::cout.rdbuf(sink.rdbuf());
-        BlockRef<NiObject> root;
+        std::vector<BlockRef<NiObject>> roots;
         Counts original;
         try {
             InStream in(ReadAll(p));
-            root = ReadStream(in);
-            original = Measure(root.Get());
+            roots = ReadStreamRoots(in);
+            original = Measure(roots);
         } catch (const std::exception&) {
-            root = nullptr;
+            roots.clear();
         }
         std::cout.rdbuf(saved);
-        if (!root) continue;
+        if (roots.empty()) continue;
         ++readable;
         for (const Target& t : kTargets) {
             std::cout.rdbuf(sink.rdbuf());
@@ -122,7 +135,7 @@ int main(int argc, char** argv) {
             bool refusedHere = false;
             try {
                 OutStream out;
-                WriteStream(out, root, t.version, t.user);
+                WriteStream(out, roots, t.version, t.user);
                 bytes = out.Take();
             } catch (const std::exception& e) {
                 refusedHere = true;
@@ -131,8 +144,7 @@ int main(int argc, char** argv) {
             if (!refusedHere) {
                 try {
                     InStream in(bytes);
-                    const BlockRef<NiObject> back = ReadWrittenTree(in);
-                    const Counts copy = Measure(back.Get());
+                    const Counts copy = Measure(ReadStreamRoots(in));
                     if (!(copy == original))
                         failure = Describe(original) + " became " + Describe(copy);
                 } catch (const std::exception& e) {

@@ -6,7 +6,9 @@
 // The subjects are the models that animate their own nodes, and the model
 // and .kf pairs (same name but for the extension): each such model is first
 // animated by its .kf, whose i-th name goes with the i-th controller of its
-// chain, and its split must then give that .kf's animation back.
+// chain, and its split must then give the model's own animation together
+// with that .kf's back. A subject whose files the library does not read
+// counts as not read.
 #include "CorpusFiles.h"
 #include "blocks/TreeUtilities.h"
 #include "blocks/anim/NiKeyframeController.h"
@@ -26,6 +28,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -182,6 +185,18 @@ std::string Animate(const BlockRef<NiObject>& model, const BlockRef<NiObject>& k
     return "";
 }
 
+// A model's own animation with a .kf's attached: the .kf's text keys when it
+// has any, and its track in place of the model's own for each name it gives.
+Animation Together(const Animation& own, const Animation& kf) {
+    Animation a = kf;
+    if (a.textKeys.empty()) a.textKeys = own.textKeys;
+    for (const auto& track : own.tracks)
+        if (std::none_of(kf.tracks.begin(), kf.tracks.end(),
+                         [&](const Track& t) { return t.name == track.name; }))
+            a.tracks.push_back(track);
+    return a;
+}
+
 BlockRef<NiObject> ReadFile(const fs::path& p) {
     InStream in = InStream::FromFile(p.string());
     return ReadStream(in);
@@ -221,12 +236,18 @@ int main(int argc, char** argv) {
     std::streambuf* saved = std::cout.rdbuf();
     std::ostringstream sink;
     std::vector<Subject> subjects;
-    for (const auto& p : files) {
-        const std::string ext = Lower(p.extension().string());
-        if (ext == ".kf") {
+    // A model with a .kf is a subject with it, whatever it animates itself.
+    std::set<fs::path> paired;
+    for (const auto& p : files)
+        if (Lower(p.extension().string()) == ".kf") {
             auto it = models.find(Lower((p.parent_path() / p.stem()).string()));
-            if (it != models.end()) subjects.push_back({it->second, p});
-        } else if (ext == ".nif") {
+            if (it != models.end()) {
+                subjects.push_back({it->second, p});
+                paired.insert(it->second);
+            }
+        }
+    for (const auto& p : files) {
+        if (Lower(p.extension().string()) == ".nif" && !paired.count(p)) {
             std::cout.rdbuf(sink.rdbuf());
             try {
                 const BlockRef<NiObject> root = ReadFile(p);
@@ -240,13 +261,29 @@ int main(int argc, char** argv) {
 
     const fs::path dir = fs::temp_directory_path() / ("split-check-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    size_t kept = 0, refused = 0, lost = 0, pairs = 0;
+    size_t kept = 0, refused = 0, lost = 0, unread = 0, pairs = 0;
     std::map<std::string, size_t> reasons;
-    std::vector<std::string> losses;
+    std::vector<std::string> losses, unreadable;
     for (const Subject& s : subjects) {
         if (!s.kf.empty()) ++pairs;
+        std::cout.rdbuf(sink.rdbuf());
+        std::string readError;
+        for (const fs::path& p : {s.model, s.kf})
+            try {
+                if (readError.empty() && !p.empty()) ReadFile(p);
+            } catch (const std::exception& e) {
+                readError = p.string() + ": " + e.what();
+            }
+        std::cout.rdbuf(saved);
+        sink.str("");
         const FileVersion own = CheckFileVersion(s.model.string());
-        for (FileVersion v : {own, V(4, 0, 0, 2), V(20, 0, 0, 5)}) {
+        const FileVersion versions[] = {own, V(4, 0, 0, 2), V(20, 0, 0, 5)};
+        if (!readError.empty()) {
+            unread += std::size(versions);
+            unreadable.push_back("NOT READ " + readError);
+            continue;
+        }
+        for (FileVersion v : versions) {
             std::cout.rdbuf(sink.rdbuf());
             std::string failure, refusal;
             try {
@@ -255,7 +292,7 @@ int main(int argc, char** argv) {
                 if (!s.kf.empty()) {
                     const BlockRef<NiObject> kf = ReadFile(s.kf);
                     std::string problem;
-                    want = KfAnimation(kf, problem);
+                    want = Together(ModelAnimation(model), KfAnimation(kf, problem));
                     if (problem.empty()) problem = Animate(model, kf);
                     if (!problem.empty()) failure = "the real .kf does not apply: " + problem;
                 } else {
@@ -307,6 +344,8 @@ int main(int argc, char** argv) {
         }
     }
     fs::remove_all(dir);
+    for (const auto& line : unreadable)
+        std::cout << line << "\n";
     for (const auto& line : losses)
         std::cout << line << "\n";
     if (!reasons.empty()) std::cout << "refusals:\n";
@@ -314,6 +353,6 @@ int main(int argc, char** argv) {
         std::cout << "  " << n << "  " << reason << "\n";
     std::cout << "split: " << pairs << " model and .kf pairs, " << subjects.size() - pairs
               << " self-animated models x 3 versions: " << kept << " kept, " << refused
-              << " refused, " << lost << " lost\n";
+              << " refused, " << lost << " lost, " << unread << " not read\n";
     return lost == 0 ? 0 : 1;
 }

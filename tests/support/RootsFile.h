@@ -1,5 +1,5 @@
 // A file of several trees written by the library's own writer, its footer
-// naming the blocks given, in their order.
+// naming the blocks given, in their order (an empty one as none).
 #pragma once
 
 #include "core/NifFile.h"
@@ -24,7 +24,9 @@ inline void WriteRootsFile(const std::string& path,
     std::vector<uint32_t> rootIndices;
     for (const auto& root : footerRoots)
         rootIndices.push_back(
-            static_cast<uint32_t>(std::find(blocks.begin(), blocks.end(), root) - blocks.begin()));
+            root ? static_cast<uint32_t>(std::find(blocks.begin(), blocks.end(), root) -
+                                         blocks.begin())
+                 : 0xFFFFFFFFu);
     Vornik::FileHeader header;
     header.version = version;
     if (version >= 0x0A000100) {
