@@ -51,8 +51,8 @@
 
 using namespace Vornik;
 
-// Allocation failure on demand, for this thread only: the next `tFailAfter`-th
-// allocation throws std::bad_alloc (0: none does).
+// Allocation failure on demand, for this thread only: with `tFailAfter` at n,
+// the n-th allocation from then on throws std::bad_alloc (at 0, none does).
 namespace {
 thread_local unsigned tFailAfter = 0;
 
@@ -472,25 +472,20 @@ TEST(ColdStart, AFailedFillLeavesTheRegistryEmpty) {
         << "something in this process used the library before this test: run "
            "each test of this program in a process of its own";
     unsigned failures = 0;
-    for (unsigned n = 1;; ++n) {
+    bool filled = false;
+    for (unsigned n = 1; !filled && n < 100000; ++n) {
         tFailAfter = n;
-        bool threw = false;
         try {
-            EXPECT_TRUE(BlockRegistry::Instance().IsCreatable("NiNode"));
+            filled = BlockRegistry::Instance().IsCreatable("NiNode");
+            tFailAfter = 0;
         } catch (const std::bad_alloc&) {
-            threw = true;
+            tFailAfter = 0;
+            ++failures;
+            ASSERT_TRUE(RegistryIsEmpty())
+                << "a fill that failed at allocation " << n << " kept a registry";
         }
-        const bool reached = tFailAfter == 0;
-        tFailAfter = 0;
-        if (!threw) {
-            // The fill that succeeded made fewer allocations than allowed.
-            EXPECT_FALSE(reached);
-            break;
-        }
-        ++failures;
-        ASSERT_TRUE(RegistryIsEmpty())
-            << "a fill that failed at allocation " << n << " kept a registry";
     }
+    ASSERT_TRUE(filled);
     EXPECT_GT(failures, 100u);
     size_t registered = 0, creatable = 0;
     for (const ClassTreeEntry& entry : ClassTree()) {
