@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 
@@ -37,6 +38,14 @@ const char* const kOldLines[] = {
     "NetImmerse File Format, Version 3.0",
     "NetImmerse File Format, Version 2.3",
 };
+
+// Headers and their listings hold the same digits whatever the program's
+// global locale (which a stream takes when it is made).
+std::ostringstream ClassicStream() {
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    return os;
+}
 
 bool HasNifPrefix(const std::string& line) {
     return line.rfind("NetImmerse File Format", 0) == 0 || line.rfind("Gamebryo File Format", 0) == 0;
@@ -69,7 +78,7 @@ void ReadHeaderString(std::string& header, InStream& in, FileVersion) {
 }
 
 void WriteHeaderString(const FileHeader&, OutStream& out, FileVersion version) {
-    std::ostringstream os;
+    std::ostringstream os = ClassicStream();
     os << (version > 0x0A000100 ? "Gamebryo File Format, Version " : "NetImmerse File Format, Version ")
        << (version >> 24) << "." << ((version >> 16) & 0xFF) << "." << ((version >> 8) & 0xFF) << "."
        << (version & 0xFF) << "\n";
@@ -137,7 +146,7 @@ void FileHeader::Write(OutStream& out) {
 std::string FileHeader::AsText(bool verbose) {
     numBlockTypes = static_cast<uint16_t>(blockTypes.size());
     numBlocks = static_cast<uint32_t>(blockTypeIndex.size());
-    std::ostringstream os;
+    std::ostringstream os = ClassicStream();
     os << "  Header String:  " << headerString << "\n";
     os << "  Version:  " << version << "\n";
     os << "  Endian Type:  ";
@@ -190,7 +199,7 @@ void FileFooter::Write(OutStream& out, const LinkMap& links, FileVersion, UserVe
 
 std::string FileFooter::AsText(bool verbose) {
     numRoots = static_cast<uint32_t>(roots.size());
-    std::ostringstream os;
+    std::ostringstream os = ClassicStream();
     os << "  Num Roots:  " << numRoots << "\n";
     for (size_t i = 0; i < roots.size(); ++i) {
         if (!verbose && i > 20) {
@@ -206,14 +215,22 @@ std::string FileFooter::AsText(bool verbose) {
 namespace {
 
 [[noreturn]] void BadPosition(const std::string& what, const ObjectList& objects, size_t i) {
-    std::cout << "ERROR!  Bad object position.  " << what << "\a" << std::endl;
+    std::string text = "ERROR!  Bad object position.  " + what + "\a\n";
     if (i > 0 && objects[i - 1].Get()) {
         NiObject& prev = *objects[i - 1].Get();
-        std::cout << "====[ " << "Object " << (i - 1) << " | " << prev.TypeObject().Name() << " ]===="
-                  << std::endl;
-        std::cout << prev.AsText(false);
+        text +=
+            "====[ Object " + std::to_string(i - 1) + " | " + prev.TypeObject().Name() + " ]====\n";
+        text += prev.AsText(false);
     }
+    // One insertion, so that reads on other threads do not cut into it.
+    std::cout << text << std::flush;
     throw std::runtime_error("Read failue - Bad object position");
+}
+
+// One insertion a line, so that reads on several threads at once print
+// whole lines.
+void PrintFileName(const std::string& fileName) {
+    std::cout << "File name:  " + fileName + "\n" << std::flush;
 }
 
 // The topmost scene-graph object above a block; a parent chain that leads
@@ -443,7 +460,7 @@ ObjectList ReadBlockList(const std::string& fileName) {
 }
 
 BlockRef<NiObject> ReadModelFile(const std::string& fileName) {
-    std::cout << "File name:  " << fileName << std::endl;
+    PrintFileName(fileName);
     ObjectList objects = ReadBlockList(fileName);
     BlockRef<NiObject> root = FindRoot(objects);
     ClearLinksOutside(root.Get());
@@ -475,7 +492,7 @@ std::vector<BlockRef<NiObject>> ReadStreamRoots(InStream& in) {
 }
 
 std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName) {
-    std::cout << "File name:  " << fileName << std::endl;
+    PrintFileName(fileName);
     InStream in = InStream::FromFileOrEmpty(fileName);
     return ReadStreamRoots(in);
 }

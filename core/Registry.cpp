@@ -9,38 +9,31 @@ void BlockRegistrar::Enter(const ObjectType& type, CreateFunction create) {
     if (create) creators_[type.Name()] = create;
 }
 
+namespace {
+BlockRegistrar Filled() {
+    BlockRegistrar entries;
+    RegisterBlockClasses(entries);
+    return entries;
+}
+} // namespace
+
+BlockRegistry::BlockRegistry() : entries_(Filled()) {}
+
 BlockRegistry& BlockRegistry::Instance() {
+    // The language builds a function's static once, makes the threads that
+    // come meanwhile wait for it, and leaves it unbuilt when the build throws.
     static BlockRegistry registry;
     return registry;
 }
 
-void BlockRegistry::Fill() {
-    if (filled_) return;
-    BlockRegistrar fresh;
-    RegisterBlockClasses(fresh);
-    entries_ = std::move(fresh); // only a complete fill is kept
-    filled_ = true;
-}
-
-BlockRef<NiObject> BlockRegistry::Create(const std::string& name) {
+BlockRef<NiObject> BlockRegistry::Create(const std::string& name) const {
     const CreateFunction create = CreatorOf(name);
     return create ? BlockRef<NiObject>(create()) : BlockRef<NiObject>();
 }
 
-CreateFunction BlockRegistry::CreatorOf(const std::string& name) {
-    Fill();
+CreateFunction BlockRegistry::CreatorOf(const std::string& name) const {
     auto it = entries_.creators_.find(name);
     return it == entries_.creators_.end() ? nullptr : it->second;
-}
-
-const std::vector<const ObjectType*>& BlockRegistry::BuiltTypes() {
-    Fill();
-    return entries_.types_;
-}
-
-const SceneGraphHooks& BlockRegistry::SceneGraph() {
-    Fill();
-    return entries_.scene_;
 }
 
 void BlockRegistry::Visit(NiObject& block, WeakArchive& a) {

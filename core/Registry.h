@@ -16,7 +16,7 @@ using CreateFunction = NiObject* (*)();
 // The few facts about the scene graph that reading and writing a whole file
 // need, given by the scene blocks when they register.
 struct SceneGraphHooks {
-    const ObjectType* avObject = nullptr;     // the scene-graph object class
+    const ObjectType* avObject = nullptr;       // the scene-graph object class
     NiObject* (*parentOf)(NiObject*) = nullptr; // its parent back-pointer
     // Moves the links of the named blocks that files keep in different places
     // by version to the places files of the version keep them, adding to
@@ -42,19 +42,24 @@ private:
     SceneGraphHooks scene_;
 };
 
+// The registry is filled on its first use and never changes after, so any
+// number of threads may look up in it at once.
 class BlockRegistry {
 public:
+    // Filled once for the whole process: threads that ask while the fill
+    // runs wait for it. A fill that fails keeps nothing and throws to its
+    // caller, and the next use fills afresh.
     static BlockRegistry& Instance();
     // A new block of that class held by the result, or empty for a name not
     // registered (unknown, another case, an abstract class).
-    BlockRef<NiObject> Create(const std::string& name);
+    BlockRef<NiObject> Create(const std::string& name) const;
     // Whether Create makes a block of that name.
-    bool IsCreatable(const std::string& name) { return CreatorOf(name) != nullptr; }
+    bool IsCreatable(const std::string& name) const { return CreatorOf(name) != nullptr; }
     // The function Create calls for that name, or null.
-    CreateFunction CreatorOf(const std::string& name);
+    CreateFunction CreatorOf(const std::string& name) const;
     // The type objects of every class the library has, creatable or not.
-    const std::vector<const ObjectType*>& BuiltTypes();
-    const SceneGraphHooks& SceneGraph();
+    const std::vector<const ObjectType*>& BuiltTypes() const { return entries_.types_; }
+    const SceneGraphHooks& SceneGraph() const { return entries_.scene_; }
     // Empties the weak links of a block that point outside `live`.
     void ClearDanglingWeakLinks(NiObject& block, const BlockNumbers& live);
     // Empties every weak link and uncounted owning link of `holder` that
@@ -65,10 +70,9 @@ public:
     void UncountLinks(NiObject& holder, NiObject& target);
 
 private:
-    void Fill();
+    BlockRegistry();
     void Visit(NiObject& block, WeakArchive& a);
-    bool filled_ = false;
-    BlockRegistrar entries_;
+    const BlockRegistrar entries_;
 };
 
 BlockRef<NiObject> CreateBlock(const std::string& name);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
+#include <locale>
 #include <sstream>
 
 namespace Vornik {
@@ -226,6 +227,7 @@ std::ostream& PrintShortString(std::ostream& os, const std::string& text) { retu
 
 std::string HexDump(const uint8_t* bytes, size_t count) {
     std::ostringstream os;
+    os.imbue(std::locale::classic());
     os << std::hex << std::uppercase << std::setfill('0');
     for (size_t i = 0; i < count; ++i) {
         os << std::setw(2) << unsigned(bytes[i]);

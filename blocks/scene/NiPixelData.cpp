@@ -187,8 +187,11 @@ void NiPixelData::SetColors(const std::vector<ColorRGBA>& colors, bool generateM
     std::vector<ColorRGBA> image = colors;
     for (size_t level = 0; level < mipmaps.size(); ++level) {
         const MipMap& m = mipmaps[level];
-        std::cout << "Width:  " << m.width << "  Height:  " << m.height << "  Offset:  " << m.offset
-                  << std::endl;
+        // One insertion, so that the line stays whole beside other threads' output.
+        std::cout << "Width:  " + std::to_string(m.width) +
+                         "  Height:  " + std::to_string(m.height) +
+                         "  Offset:  " + std::to_string(m.offset) + "\n"
+                  << std::flush;
         if (level > 0) {
             const MipMap& prev = mipmaps[level - 1];
             image = Downsample(image, prev.width, prev.height, m.width, m.height);
