@@ -36,6 +36,17 @@
 //   record(r)                     a record's fields where it stands; for a
 //                                 Boxed<R>, the record is made by reading
 //                                 and left out when a file never gave it
+//   slots(label, n, named, list, name, body)
+//                                 a count of slots, never recomputed: the
+//                                 first `named` are the fields of `body`,
+//                                 always stored; each one after them is an
+//                                 entry of `list` whose `Fields(a, label)`
+//                                 is given the label name(number). Reading
+//                                 checks the count against the bytes left
+//                                 and sizes the list; writing and listing
+//                                 give default entries for the slots past
+//                                 the list; listing puts them one level
+//                                 deeper
 #pragma once
 
 #include "core/Enums.h"
@@ -283,6 +294,35 @@ public:
         }
     }
 
+    // The archives that neither size the list nor store the count walk the
+    // entries the list holds.
+    template <class N, class E, class Name, class F>
+    void slots(const char*, N&, size_t named, std::vector<E>& list, Name&& name, F&& body) {
+        body();
+        NumberedSlots(list.size(), named, list, name);
+    }
+
+protected:
+    // The first `end` slots after the `named` ones, numbered from `named`;
+    // those past the list are default entries.
+    template <class E, class Name>
+    void NumberedSlots(uint64_t end, size_t named, std::vector<E>& list, Name& name) {
+        for (uint64_t i = 0; i < end; ++i) {
+            const std::string label = name(named + i);
+            if (i < list.size()) {
+                list[static_cast<size_t>(i)].Fields(Self(), label.c_str());
+            } else {
+                E absent{};
+                absent.Fields(Self(), label.c_str());
+            }
+        }
+    }
+    // How many slots a count gives after the named ones.
+    template <class N> static uint64_t SlotsAfter(const N& n, size_t named) {
+        const uint64_t count = static_cast<uint64_t>(n);
+        return count > named ? count - named : 0;
+    }
+
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }
 };
@@ -310,6 +350,11 @@ public:
         size += 4;
     }
     template <class N, class C> void count(const char*, N&, C&) { size += Codec<N>::minSize; }
+    template <class N, class E, class Name, class F>
+    void slots(const char*, N&, size_t, std::vector<E>&, Name&&, F&& body) {
+        size += Codec<N>::minSize;
+        body();
+    }
     template <class C> void array(const char*, C& c) {
         if constexpr (IsFixedArray<C>::value) Element(c);
     }
@@ -367,6 +412,23 @@ public:
     template <class N, class C> void count(const char* label, N& n, C& c) {
         Codec<N>::Read(in, n, version);
         Size(label, c, n);
+    }
+    // Every slot holds at least its flag, the named ones too: a count above
+    // them is checked against the bytes left where it stands.
+    template <class N, class E, class Name, class F>
+    void slots(const char* label, N& n, size_t named, std::vector<E>& list, Name&& name, F&& body) {
+        Codec<N>::Read(in, n, version);
+        const uint64_t after = SlotsAfter(n, named);
+        if (after) {
+            MinSizeArchive probe(version, user);
+            E entry{};
+            entry.Fields(probe, label);
+            in.CheckElements(static_cast<uint64_t>(n), probe.size, sizeof(E), label);
+        }
+        body();
+        list.clear();
+        list.resize(static_cast<size_t>(after));
+        NumberedSlots(after, named, list, name);
     }
     template <class C> void array(const char*, C& c) {
         using E = typename C::value_type;
@@ -505,6 +567,12 @@ public:
                                      std::to_string(c.size()) + ", the count field holds at most " +
                                      std::to_string(uint64_t(std::numeric_limits<N>::max())) + ".");
         Codec<N>::Write(out, n, version);
+    }
+    template <class N, class E, class Name, class F>
+    void slots(const char*, const N& n, size_t named, std::vector<E>& list, Name&& name, F&& body) {
+        Codec<N>::Write(out, n, version);
+        body();
+        NumberedSlots(SlotsAfter(n, named), named, list, name);
     }
     template <class C> void array(const char*, const C& c) {
         using E = typename C::value_type;
@@ -746,6 +814,12 @@ public:
             field(label, first);
     }
     template <class N, class C> void count(const char* label, N& n, C&) { field(label, n); }
+    template <class N, class E, class Name, class F>
+    void slots(const char* label, N& n, size_t named, std::vector<E>& list, Name&& name, F&& body) {
+        field(label, n);
+        body();
+        indent([&] { NumberedSlots(SlotsAfter(n, named), named, list, name); });
+    }
 
     template <class C> void array(const char* label, C& c) {
         using E = typename C::value_type;

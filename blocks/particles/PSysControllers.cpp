@@ -1,6 +1,5 @@
 #include "blocks/particles/PSysControllers.h"
 
-#include "blocks/anim/KeyedData.h"
 #include "blocks/anim/NiInterpolator.h"
 #include "core/BlockImpl.h"
 
@@ -36,30 +35,23 @@ template <class A> void NiPSysEmitterCtlrData::Fields(A& a) {
 }
 VORNIK_BLOCK_IMPL(NiPSysEmitterCtlrData)
 
-// The key data link of the controllers that files of 10.1.0.0 (all of user
-// version 0) show with one.
-template <class A> static void FloatDataLink(A& a, BlockRef<NiFloatData>& data) {
-    a.ver([](FileVersion v, UserVersion u) { return v == V(10, 1, 0, 0) && u == 0; },
-          [&] { a.link("Data", data); });
+template <class D> template <class A> void PSysCtlrDataLink<D>::DataLink(A& a) {
+    a.until(V(10, 1, 0, 103), [&] { a.link("Data", data); });
 }
 
-NiPSysEmitterDeclinationCtlr::NiPSysEmitterDeclinationCtlr() = default;
-NiPSysEmitterDeclinationCtlr::~NiPSysEmitterDeclinationCtlr() = default;
-template <class A> void NiPSysEmitterDeclinationCtlr::Fields(A& a) { FloatDataLink(a, data); }
+template <class A> void NiPSysEmitterDeclinationCtlr::Fields(A& a) { DataLink(a); }
 VORNIK_BLOCK_IMPL(NiPSysEmitterDeclinationCtlr)
-template <class A> void NiPSysEmitterDeclinationVarCtlr::Fields(A&) {}
+template <class A> void NiPSysEmitterDeclinationVarCtlr::Fields(A& a) { DataLink(a); }
 VORNIK_BLOCK_IMPL(NiPSysEmitterDeclinationVarCtlr)
-NiPSysEmitterInitialRadiusCtlr::NiPSysEmitterInitialRadiusCtlr() = default;
-NiPSysEmitterInitialRadiusCtlr::~NiPSysEmitterInitialRadiusCtlr() = default;
-template <class A> void NiPSysEmitterInitialRadiusCtlr::Fields(A& a) { FloatDataLink(a, data); }
+template <class A> void NiPSysEmitterInitialRadiusCtlr::Fields(A& a) { DataLink(a); }
 VORNIK_BLOCK_IMPL(NiPSysEmitterInitialRadiusCtlr)
-template <class A> void NiPSysEmitterLifeSpanCtlr::Fields(A&) {}
+template <class A> void NiPSysEmitterLifeSpanCtlr::Fields(A& a) { DataLink(a); }
 VORNIK_BLOCK_IMPL(NiPSysEmitterLifeSpanCtlr)
-template <class A> void NiPSysEmitterSpeedCtlr::Fields(A&) {}
+template <class A> void NiPSysEmitterSpeedCtlr::Fields(A& a) { DataLink(a); }
 VORNIK_BLOCK_IMPL(NiPSysEmitterSpeedCtlr)
-template <class A> void NiPSysGravityStrengthCtlr::Fields(A&) {}
+template <class A> void NiPSysGravityStrengthCtlr::Fields(A& a) { DataLink(a); }
 VORNIK_BLOCK_IMPL(NiPSysGravityStrengthCtlr)
-template <class A> void NiPSysModifierActiveCtlr::Fields(A&) {}
+template <class A> void NiPSysModifierActiveCtlr::Fields(A& a) { DataLink(a); }
 VORNIK_BLOCK_IMPL(NiPSysModifierActiveCtlr)
 template <class A> void NiPSysResetOnLoopCtlr::Fields(A&) {}
 VORNIK_BLOCK_IMPL(NiPSysResetOnLoopCtlr)

@@ -1,8 +1,10 @@
 // The time controllers of the particle-system family: the single-interpolator
-// controllers that name the modifier they drive, the emitter controller with
-// its key data, and two plain controllers.
+// controllers that name the modifier they drive, with the key data older
+// files link, the emitter controller with its own key data, and two plain
+// controllers.
 #pragma once
 
+#include "blocks/anim/KeyedData.h"
 #include "blocks/anim/NiSingleInterpolatorController.h"
 #include "blocks/anim/NiTimeController.h"
 #include "core/Block.h"
@@ -14,7 +16,6 @@
 
 namespace Vornik {
 
-class NiFloatData;
 class NiInterpolator;
 class NiPSysEmitterCtlrData;
 
@@ -61,45 +62,47 @@ private:
     std::vector<AnimKey<uint8_t>> visibilityKeys;
 };
 
-// Files of 10.1.0.0, which have no interpolators, link the float keys of
-// these two controllers directly, after the modifier name.
-class NiPSysEmitterDeclinationCtlr : public APSysCtlr {
-    VORNIK_BLOCK(NiPSysEmitterDeclinationCtlr, APSysCtlr)
+// Files up to 10.1.0.103, before controllers drive interpolators, link the
+// keys of a modifier controller straight after its modifier name: the float
+// keys of a controller of a float value, the visibility keys of the active
+// controller.
+template <class D> class PSysCtlrDataLink {
 public:
-    NiPSysEmitterDeclinationCtlr();
-    ~NiPSysEmitterDeclinationCtlr() override;
+    BlockRef<D> GetData() const { return data; }
+    void SetData(const BlockRef<D>& d) { data = d; }
+
+protected:
+    template <class A> void DataLink(A& a);
 
 private:
-    BlockRef<NiFloatData> data;
+    BlockRef<D> data;
 };
 
-class NiPSysEmitterDeclinationVarCtlr : public APSysCtlr {
+class NiPSysEmitterDeclinationCtlr : public APSysCtlr, public PSysCtlrDataLink<NiFloatData> {
+    VORNIK_BLOCK(NiPSysEmitterDeclinationCtlr, APSysCtlr)
+};
+
+class NiPSysEmitterDeclinationVarCtlr : public APSysCtlr, public PSysCtlrDataLink<NiFloatData> {
     VORNIK_BLOCK(NiPSysEmitterDeclinationVarCtlr, APSysCtlr)
 };
 
-class NiPSysEmitterInitialRadiusCtlr : public APSysCtlr {
+class NiPSysEmitterInitialRadiusCtlr : public APSysCtlr, public PSysCtlrDataLink<NiFloatData> {
     VORNIK_BLOCK(NiPSysEmitterInitialRadiusCtlr, APSysCtlr)
-public:
-    NiPSysEmitterInitialRadiusCtlr();
-    ~NiPSysEmitterInitialRadiusCtlr() override;
-
-private:
-    BlockRef<NiFloatData> data;
 };
 
-class NiPSysEmitterLifeSpanCtlr : public APSysCtlr {
+class NiPSysEmitterLifeSpanCtlr : public APSysCtlr, public PSysCtlrDataLink<NiFloatData> {
     VORNIK_BLOCK(NiPSysEmitterLifeSpanCtlr, APSysCtlr)
 };
 
-class NiPSysEmitterSpeedCtlr : public APSysCtlr {
+class NiPSysEmitterSpeedCtlr : public APSysCtlr, public PSysCtlrDataLink<NiFloatData> {
     VORNIK_BLOCK(NiPSysEmitterSpeedCtlr, APSysCtlr)
 };
 
-class NiPSysGravityStrengthCtlr : public APSysCtlr {
+class NiPSysGravityStrengthCtlr : public APSysCtlr, public PSysCtlrDataLink<NiFloatData> {
     VORNIK_BLOCK(NiPSysGravityStrengthCtlr, APSysCtlr)
 };
 
-class NiPSysModifierActiveCtlr : public APSysCtlr {
+class NiPSysModifierActiveCtlr : public APSysCtlr, public PSysCtlrDataLink<NiVisData> {
     VORNIK_BLOCK(NiPSysModifierActiveCtlr, APSysCtlr)
 };
 

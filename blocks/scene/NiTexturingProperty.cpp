@@ -4,41 +4,35 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace Vornik {
 
 NiTexturingProperty::NiTexturingProperty() = default;
 NiTexturingProperty::~NiTexturingProperty() = default;
 
-template <class A> void NiTexturingProperty::Slot(A& a, int slot, const char* label) {
-    a.field(label, hasTexture[slot]);
-    a.when(hasTexture[slot], [&] { a.record(textures[slot]); });
+// Slots from 7 on are decals 1, 2, ...
+static std::string DecalLabel(uint64_t slot) {
+    return "Has Decal " + std::to_string(slot - NiTexturingProperty::kNamedSlots + 1) + " Texture";
 }
 
 template <class A> void NiTexturingProperty::Fields(A& a) {
     a.until(V(10, 0, 1, 2), [&] { a.field("Flags", flags); });
     a.field("Apply Mode", applyMode);
-    a.field("Texture Count", textureCount);
-    Slot(a, 0, "Has Base Texture");
-    Slot(a, 1, "Has Dark Texture");
-    Slot(a, 2, "Has Detail Texture");
-    Slot(a, 3, "Has Gloss Texture");
-    Slot(a, 4, "Has Glow Texture");
-    a.field("Has Bump Map Texture", hasTexture[5]);
-    a.when(hasTexture[5], [&] {
-        a.record(textures[5]);
-        a.field("Bump Map Luma Scale", bumpMapLumaScale);
-        a.field("Bump Map Luma Offset", bumpMapLumaOffset);
-        a.field("Bump Map Matrix", bumpMapMatrix);
-    });
-    Slot(a, 6, "Has Decal 0 Texture");
-    // The second decal exists only when the stored count is exactly 8, and
-    // files before 20.0.0.4 carry its flag but never its binding.
-    a.when(textureCount == 8, [&] {
-        a.field("Has Decal 1 Texture", hasTexture[kDecal1Slot]);
-        a.since(V(20, 0, 0, 4), [&] {
-            a.when(hasTexture[kDecal1Slot], [&] { a.record(textures[kDecal1Slot]); });
+    a.slots("Texture Count", textureCount, kNamedSlots, decals, DecalLabel, [&] {
+        named[0].Fields(a, "Has Base Texture");
+        named[1].Fields(a, "Has Dark Texture");
+        named[2].Fields(a, "Has Detail Texture");
+        named[3].Fields(a, "Has Gloss Texture");
+        named[4].Fields(a, "Has Glow Texture");
+        a.field("Has Bump Map Texture", named[5].present);
+        a.when(named[5].present, [&] {
+            a.record(named[5].binding);
+            a.field("Bump Map Luma Scale", bumpMapLumaScale);
+            a.field("Bump Map Luma Offset", bumpMapLumaOffset);
+            a.field("Bump Map Matrix", bumpMapMatrix);
         });
+        named[6].Fields(a, "Has Decal 0 Texture");
     });
     a.since(V(10, 0, 1, 0), [&] {
         a.count("Num Shader Textures", numShaderTextures, shaderTextures);
@@ -48,40 +42,64 @@ template <class A> void NiTexturingProperty::Fields(A& a) {
 
 VORNIK_BLOCK_IMPL(NiTexturingProperty)
 
+const NiTexturingProperty::Slot* NiTexturingProperty::Find(int slot) const {
+    if (slot < 0) return nullptr;
+    if (slot < kNamedSlots) return &named[static_cast<size_t>(slot)];
+    const size_t decal = static_cast<size_t>(slot - kNamedSlots);
+    return decal < decals.size() ? &decals[decal] : nullptr;
+}
+
+// Slot 7 stays valid at any count, as when it was the one slot after the named ones.
+static bool ValidSlot(int slot, uint32_t count) {
+    return slot >= 0 &&
+           (slot <= NiTexturingProperty::kDecal1Slot || static_cast<uint32_t>(slot) < count);
+}
+
 bool NiTexturingProperty::HasTexture(int slot) const {
-    if (slot < 0 || slot >= kSlots) throw "You have specified an invalid texture type.";
-    return hasTexture[slot];
+    if (!ValidSlot(slot, textureCount)) throw "You have specified an invalid texture type.";
+    const Slot* s = Find(slot);
+    return s && s->present;
 }
 
 TextureBinding NiTexturingProperty::GetTexture(int slot) const {
-    if (slot < 0 || slot >= kSlots) throw std::runtime_error("Invalid texture requested.");
-    return textures[slot].Value();
+    if (!ValidSlot(slot, textureCount)) throw std::runtime_error("Invalid texture requested.");
+    const Slot* s = Find(slot);
+    return s ? s->binding.Value() : TextureBinding();
 }
 
 void NiTexturingProperty::SetTexture(int slot, const TextureBinding& binding) {
     // The sign is tested before the unsigned comparison with the count.
     if (slot < 0 || static_cast<uint32_t>(slot) >= textureCount)
         throw std::runtime_error("SetTexture - Index out of range.  Call SetTextureCount to resize.");
-    if (slot >= kSlots) return;
-    textures[slot] = binding;
-    hasTexture[slot] = true;
+    if (slot >= kNamedSlots && !Find(slot))
+        decals.resize(static_cast<size_t>(slot - kNamedSlots) + 1);
+    Slot& s = *Find(slot);
+    s.binding = binding;
+    s.present = true;
 }
 
 void NiTexturingProperty::ClearTexture(int slot) {
-    if (slot < 0 || slot >= kSlots) return;
-    hasTexture[slot] = false;
-    if (TextureBinding* binding = textures[slot].Get()) binding->source = nullptr;
+    Slot* s = Find(slot);
+    if (!s) return;
+    s->present = false;
+    if (TextureBinding* binding = s->binding.Get()) binding->source = nullptr;
 }
 
 int NiTexturingProperty::GetTextureCount() const {
-    return static_cast<int>(std::count(hasTexture.begin(), hasTexture.end(), true));
+    const auto present = [](const Slot& s) { return bool(s.present); };
+    return static_cast<int>(std::count_if(named.begin(), named.end(), present) +
+                            std::count_if(decals.begin(), decals.end(), present));
 }
 
 void NiTexturingProperty::SetTextureCount(uint32_t n) {
-    // Only the eight slots can be cleared; a huge count read from a file must
-    // not make this walk billions of numbers that name no slot.
-    const uint32_t end = std::min<uint32_t>(textureCount, kSlots);
+    // The named slots are stored whatever the count, so they are cleared;
+    // the decals past the count are no longer stored, so they go. Neither
+    // walks the numbers of a huge count, and a count raised holds nothing
+    // new until a slot is set.
+    const uint32_t end = std::min<uint32_t>(textureCount, kNamedSlots);
     for (uint32_t slot = n; slot < end; ++slot) ClearTexture(static_cast<int>(slot));
+    const uint32_t kept = n > kNamedSlots ? n - kNamedSlots : 0;
+    if (decals.size() > kept) decals.resize(kept);
     textureCount = n;
 }
 

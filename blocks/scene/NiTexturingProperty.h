@@ -1,6 +1,7 @@
-// Which textures a shape is drawn with: eight fixed slots, each an optional
-// binding of a source texture with its clamping, filtering and transform,
-// and, in newer files, a list of shader textures.
+// Which textures a shape is drawn with: seven named slots and as many decal
+// slots after them as the texture count says, each an optional binding of a
+// source texture with its clamping, filtering and transform, and, in newer
+// files, a list of shader textures.
 #pragma once
 
 #include "blocks/scene/NiProperty.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Vornik {
@@ -73,8 +75,10 @@ struct ShaderTexture {
 class NiTexturingProperty : public NiProperty {
     VORNIK_BLOCK(NiTexturingProperty, NiProperty)
 public:
-    // Slots 0 to 6 are the TextureSlot values; 7 is the second decal.
-    static constexpr int kSlots = 8;
+    // Slots 0 to 6 are the TextureSlot values and every file stores them;
+    // the slots after them are decals 1, 2, ..., as many as the texture
+    // count says.
+    static constexpr int kNamedSlots = 7;
     static constexpr int kDecal1Slot = 7;
 
     NiTexturingProperty();
@@ -89,8 +93,9 @@ public:
     Mat22 GetBumpMapMatrix() const { return bumpMapMatrix; }
     void SetBumpMapMatrix(const Mat22& m) { bumpMapMatrix = m; }
 
-    // A slot outside 0 to 7 throws the message text itself (a const char*),
-    // not a run-time error.
+    // Slots 0 to 7 and every slot below the texture count are valid. An
+    // invalid slot makes HasTexture throw the message text itself (a const
+    // char*), not a run-time error.
     bool HasTexture(int slot) const;
     TextureBinding GetTexture(int slot) const;
     // The slot must lie below the stored texture count.
@@ -98,7 +103,8 @@ public:
     void ClearTexture(int slot);
     // The number of slots that hold a texture; the stored count plays no part.
     int GetTextureCount() const;
-    // Stores the count, first clearing the slots it drops.
+    // Stores the count, first clearing the slots it drops; the decals past
+    // the new count go.
     void SetTextureCount(uint32_t n);
 
     int GetShaderTextureCount() const { return static_cast<int>(shaderTextures.size()); }
@@ -108,14 +114,27 @@ public:
     void SetShaderTextureCount(int n);
 
 private:
-    template <class A> void Slot(A& a, int slot, const char* label);
+    struct Slot {
+        VBool present;
+        // Held only for the slots a file or a setter fills.
+        Boxed<TextureBinding> binding;
+
+        template <class A> void Fields(A& a, const char* label) {
+            a.field(label, present);
+            a.when(present, [&] { a.record(binding); });
+        }
+    };
+    // The slot's state, or none for a decal past those held.
+    const Slot* Find(int slot) const;
+    Slot* Find(int slot) { return const_cast<Slot*>(std::as_const(*this).Find(slot)); }
 
     uint16_t flags = 0;
     ApplyMode applyMode = ApplyMode::APPLY_MODULATE;
     uint32_t textureCount = 7;
-    std::array<VBool, kSlots> hasTexture{};
-    // Held only for the slots a file or a setter fills.
-    std::array<Boxed<TextureBinding>, kSlots> textures;
+    std::array<Slot, kNamedSlots> named;
+    // The slots from 7 on: a file gives every one below its count, a setter
+    // those up to the one it fills; the slots past them are empty.
+    std::vector<Slot> decals;
     float bumpMapLumaScale = 0.0f;
     float bumpMapLumaOffset = 0.0f;
     Mat22 bumpMapMatrix;

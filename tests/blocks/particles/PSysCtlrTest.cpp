@@ -4,6 +4,8 @@
 
 #include "blocks/anim/NiInterpolator.h"
 #include "blocks/particles/PSysControllers.h"
+#include "blocks/scene/NiNode.h"
+#include "core/NifFile.h"
 #include "core/Registry.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,8 @@ ObjectList LinkTargets() {
             CreateBlock("NiPSysUpdateCtlr"),      // 3: a next controller
             CreateBlock("NiFloatInterpolator"),   // 4
             CreateBlock("NiNode"),                // 5
-            CreateBlock("NiFloatData")};          // 6
+            CreateBlock("NiFloatData"),           // 6
+            CreateBlock("NiVisData")};            // 7
 }
 
 // The time-controller header naming block 3 as next and block 0 as target,
@@ -43,47 +46,167 @@ std::vector<NiObject*> Owned(NiObject& block) {
     return got;
 }
 
-const FileVersion kVersions[] = {V(4, 0, 0, 2), V(10, 1, 0, 0), V(10, 1, 0, 106), V(10, 2, 0, 0),
+const FileVersion kVersions[] = {V(4, 0, 0, 2),    V(10, 1, 0, 0),   V(10, 1, 0, 103),
+                                 V(10, 1, 0, 104), V(10, 1, 0, 106), V(10, 2, 0, 0),
                                  V(20, 0, 0, 5)};
 
-// Two of them link their float keys after the modifier name in files of
-// 10.1.0.0 (user version 0), which have no interpolators.
-TEST(PSysCtlr, FieldlessControllersRoundTripAtEachLayout) {
+// The modifier controllers of one value each, with the block their key data
+// link takes ("Data", up to 10.1.0.103), and the plain controllers.
+struct Family {
+    const char* name;
+    bool apsys;      // a single-interpolator controller with a modifier name
+    int dataTarget;  // the index in LinkTargets() of its data class, or -1
+    int wrongTarget; // a keyed data block of the other class
+} const kFamily[] = {
+    {"NiPSysEmitterDeclinationCtlr", true, 6, 7},
+    {"NiPSysEmitterDeclinationVarCtlr", true, 6, 7},
+    {"NiPSysEmitterInitialRadiusCtlr", true, 6, 7},
+    {"NiPSysEmitterLifeSpanCtlr", true, 6, 7},
+    {"NiPSysEmitterSpeedCtlr", true, 6, 7},
+    {"NiPSysGravityStrengthCtlr", true, 6, 7},
+    {"NiPSysModifierActiveCtlr", true, 7, 6},
+    {"NiPSysResetOnLoopCtlr", false, -1, -1},
+    {"NiPSysUpdateCtlr", false, -1, -1},
+};
+
+bool StoresData(const Family& c, FileVersion v) {
+    return c.dataTarget >= 0 && v <= V(10, 1, 0, 103);
+}
+
+NiObject* DataOf(NiObject& block) {
+    if (auto c = dynamic_cast<PSysCtlrDataLink<NiFloatData>*>(&block)) return c->GetData().Get();
+    if (auto c = dynamic_cast<PSysCtlrDataLink<NiVisData>*>(&block)) return c->GetData().Get();
+    return nullptr;
+}
+
+// Sets the data link of a modifier controller, of whichever class it takes.
+void SetDataOf(NiObject& block, const BlockRef<NiObject>& data) {
+    if (auto c = dynamic_cast<PSysCtlrDataLink<NiFloatData>*>(&block))
+        c->SetData(CastBlock<NiFloatData>(data));
+    else if (auto c = dynamic_cast<PSysCtlrDataLink<NiVisData>*>(&block))
+        c->SetData(CastBlock<NiVisData>(data));
+}
+
+TEST(PSysCtlr, ModifierControllersRoundTripAtEachLayout) {
+    for (const auto& c : kFamily) {
+        for (FileVersion v : kVersions) {
+            for (UserVersion user : {0u, 11u}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " " << std::hex << v << " user " << user);
+                size_t links = 0;
+                Bytes b = TimeControllerPart(v, links, c.apsys);
+                if (c.apsys) b.str("Gravity");
+                const bool data = StoresData(c, v);
+                if (data) b.u32(uint32_t(c.dataTarget));
+                ObjectList objects = LinkTargets();
+                auto block = RoundTrip(c.name, b, v, objects, links + data, user);
+                ASSERT_TRUE(block);
+                EXPECT_TRUE(CastBlock<NiTimeController>(block));
+                EXPECT_EQ(bool(CastBlock<APSysCtlr>(block)), c.apsys);
+                if (auto ctlr = CastBlock<APSysCtlr>(block)) {
+                    EXPECT_EQ(ctlr->GetModifierName(), "Gravity");
+                }
+                EXPECT_EQ(DataOf(*block), data ? objects[size_t(c.dataTarget)].Get() : nullptr);
+                std::vector<NiObject*> owned{objects[3].Get()};
+                if (links == 3) owned.push_back(objects[4].Get());
+                if (data) owned.push_back(objects[size_t(c.dataTarget)].Get());
+                EXPECT_EQ(Owned(*block), owned);
+                // Every modifier controller lists its data link last, at every version.
+                if (c.dataTarget >= 0) {
+                    const std::string tail =
+                        "  Modifier Name:  Gravity\n  Data:  " +
+                        (data ? objects[size_t(c.dataTarget)]->IdText() : std::string("NULL")) +
+                        "\n";
+                    const std::string text = block->AsText(false);
+                    ASSERT_GE(text.size(), tail.size());
+                    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+                }
+            }
+        }
+    }
+}
+
+// A link to a block of another class than the link takes: the keyed data
+// of the other kind for a modifier controller, a node for the emitter
+// controller's data or visibility interpolator.
+TEST(PSysCtlr, LinksOfTheWrongClassAreRefused) {
     struct Case {
         const char* name;
-        bool apsys;     // a single-interpolator controller with a modifier name
-        bool floatData; // links its keys in 10.1.0.0 files
-    } cases[] = {
-        {"NiPSysEmitterDeclinationCtlr", true, true},
-        {"NiPSysEmitterDeclinationVarCtlr", true, false},
-        {"NiPSysEmitterInitialRadiusCtlr", true, true},
-        {"NiPSysEmitterLifeSpanCtlr", true, false},
-        {"NiPSysEmitterSpeedCtlr", true, false},
-        {"NiPSysGravityStrengthCtlr", true, false},
-        {"NiPSysModifierActiveCtlr", true, false},
-        {"NiPSysResetOnLoopCtlr", false, false},
-        {"NiPSysUpdateCtlr", false, false},
+        FileVersion v;
+        uint32_t target;
     };
+    std::vector<Case> cases = {{"NiPSysEmitterCtlr", V(10, 1, 0, 0), 5},
+                               {"NiPSysEmitterCtlr", V(20, 0, 0, 5), 5}};
+    for (const auto& c : kFamily)
+        if (c.dataTarget >= 0)
+            for (FileVersion v : {V(4, 0, 0, 2), V(10, 1, 0, 0), V(10, 1, 0, 103)})
+                cases.push_back({c.name, v, uint32_t(c.wrongTarget)});
     for (const auto& c : cases) {
-        for (FileVersion v : kVersions) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << std::hex << c.v);
+        size_t links = 0;
+        Bytes b = TimeControllerPart(c.v, links, true);
+        b.str("Gravity").u32(c.target);
+        auto block = CreateBlock(c.name);
+        InStream in(b.str());
+        LinkStack stack;
+        block->Read(in, stack, c.v, 0);
+        ObjectList objects = LinkTargets();
+        try {
+            block->ResolveLinks(objects, stack, c.v, 0);
+            ADD_FAILURE() << "resolved";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Link could not be cast to required type during file read. "
+                                   "This NIF file may be invalid or improperly understood.");
+        }
+    }
+}
+
+// A modifier controller's data reaches a file written up to 10.1.0.103 and
+// reads back; a write at a version that stores no such link is refused
+// before anything is written, as the data would be lost.
+TEST(PSysCtlr, ModifierControllerDataIsWrittenOrRefused) {
+    for (const auto& c : kFamily) {
+        if (c.dataTarget < 0) continue;
+        for (FileVersion v :
+             {V(10, 1, 0, 0), V(10, 1, 0, 103), V(10, 1, 0, 104), V(10, 2, 0, 0), V(20, 0, 0, 5)}) {
             SCOPED_TRACE(testing::Message() << c.name << " " << std::hex << v);
-            size_t links = 0;
-            Bytes b = TimeControllerPart(v, links, c.apsys);
-            if (c.apsys) b.str("Gravity");
-            const bool data = c.floatData && v == V(10, 1, 0, 0);
-            if (data) b.u32(6);
-            ObjectList objects = LinkTargets();
-            auto block = RoundTrip(c.name, b, v, objects, links + data);
-            ASSERT_TRUE(block);
-            EXPECT_TRUE(CastBlock<NiTimeController>(block));
-            EXPECT_EQ(bool(CastBlock<APSysCtlr>(block)), c.apsys);
-            if (auto ctlr = CastBlock<APSysCtlr>(block)) {
-                EXPECT_EQ(ctlr->GetModifierName(), "Gravity");
+            BlockRef<NiNode> root(new NiNode);
+            BlockRef<NiTimeController> ctlr = CastBlock<NiTimeController>(CreateBlock(c.name));
+            ASSERT_TRUE(ctlr);
+            BlockRef<NiObject> data = LinkTargets()[size_t(c.dataTarget)];
+            SetDataOf(*ctlr, data);
+            ASSERT_EQ(DataOf(*ctlr), data.Get());
+            root->AddController(ctlr);
+            OutStream out;
+            out.WriteBytes("kept", 4);
+            if (v <= V(10, 1, 0, 103)) {
+                WriteStream(out, root, v, 0);
+                InStream in(out.str().substr(4));
+                auto back = CastBlock<NiNode>(ReadWrittenTree(in).Get());
+                ASSERT_TRUE(back);
+                ASSERT_EQ(back->GetControllers().size(), 1u);
+                NiObject* read = DataOf(*back->GetControllers().front());
+                ASSERT_TRUE(read);
+                EXPECT_EQ(read->TypeObject().Name(), data->TypeObject().Name());
+                continue;
             }
-            std::vector<NiObject*> owned{objects[3].Get()};
-            if (links == 3) owned.push_back(objects[4].Get());
-            if (data) owned.push_back(objects[6].Get());
-            EXPECT_EQ(Owned(*block), owned);
+            try {
+                WriteStream(out, root, v, 0);
+                ADD_FAILURE() << "written";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(
+                    std::string(e.what()),
+                    "Cannot write block 2 (" + data->TypeObject().Name() + ") at version " +
+                        VersionText(v) +
+                        ": files of that version do not store the link through which block 1 (" +
+                        c.name + ") holds it, so it would be lost.");
+            }
+            EXPECT_EQ(out.str(), "kept");
+            // Without its data the controller is written at any of them.
+            SetDataOf(*ctlr, nullptr);
+            ASSERT_EQ(DataOf(*ctlr), nullptr);
+            OutStream without;
+            EXPECT_NO_THROW(WriteStream(without, root, v, 0));
         }
     }
 }
@@ -114,21 +237,6 @@ TEST(PSysCtlr, EmitterControllerLinksFollowTheVersion) {
                                  (visibility ? objects[2]->IdText() : std::string("NULL")) + "\n";
         ASSERT_GE(text.size(), tail.size());
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-    }
-}
-
-TEST(PSysCtlr, EmitterControllerLinksOfTheWrongClassAreRefused) {
-    for (FileVersion v : {V(10, 1, 0, 0), V(20, 0, 0, 5)}) {
-        SCOPED_TRACE(testing::Message() << std::hex << v);
-        size_t links = 0;
-        Bytes b = TimeControllerPart(v, links, true);
-        b.str("Emitter").u32(5); // a node as data or as interpolator
-        auto block = CreateBlock("NiPSysEmitterCtlr");
-        InStream in(b.str());
-        LinkStack stack;
-        block->Read(in, stack, v, 0);
-        ObjectList objects = LinkTargets();
-        EXPECT_THROW(block->ResolveLinks(objects, stack, v, 0), std::runtime_error);
     }
 }
 

@@ -46,12 +46,17 @@ void Binding(Bytes& b, FileVersion v, uint32_t source, bool transform, size_t& l
 struct Case {
     FileVersion version;
     uint32_t textureCount;
-    bool decal1; // only stored when the count is 8
+    uint32_t decals; // bit i: the slot 7 + i is set, when the count holds it
     bool bump;
 };
 
+bool DecalSet(const Case& c, uint32_t slot) {
+    return slot >= 7 && slot < c.textureCount && slot - 7 < 32 && (c.decals >> (slot - 7) & 1);
+}
+
 // Base (source 0, with a transform), bump (source 1), decal 0 (source 2),
-// decal 1 (source 3) and two shader entries, the first used (source 0).
+// the slots from 7 on (source 3 + their number past 7) and two shader
+// entries, the first used (source 0).
 Bytes PropertyBytes(const Case& c, size_t& links) {
     const FileVersion v = c.version;
     Bytes b;
@@ -68,9 +73,9 @@ Bytes PropertyBytes(const Case& c, size_t& links) {
     }
     Bool(b, v, true);
     Binding(b, v, 2, false, links);
-    if (c.textureCount == 8) {
-        Bool(b, v, c.decal1);
-        if (v >= V(20, 0, 0, 4) && c.decal1) Binding(b, v, 3, false, links);
+    for (uint32_t slot = 7; slot < c.textureCount; ++slot) {
+        Bool(b, v, DecalSet(c, slot));
+        if (DecalSet(c, slot)) Binding(b, v, 3 + (slot - 7), false, links);
     }
     if (v >= V(10, 0, 1, 0)) {
         b.u32(2);
@@ -82,9 +87,23 @@ Bytes PropertyBytes(const Case& c, size_t& links) {
     return b;
 }
 
+// The listing of a slot from 7 on, as PropertyBytes gives it.
+std::string DecalListing(const Case& c, uint32_t slot, const ObjectList& objects) {
+    const bool set = DecalSet(c, slot);
+    const std::string flag = "    Has Decal " + std::to_string(slot - 6) + " Texture:  ";
+    if (!set) return flag + "0\n";
+    const std::string ps2L = c.version <= V(10, 2, 0, 0) ? "3" : "0";
+    const std::string unknown1 = c.version <= V(4, 1, 0, 12) ? "6" : "0";
+    return flag + "1\n      Source:  " + objects[3 + (slot - 7)]->IdText() +
+           "\n      Clamp Mode:  CLAMP_S_WRAP_T\n      Filter Mode:  FILTER_NEAREST_MIPLERP\n"
+           "      Texture Set:  2\n      PS2 L:  " +
+           ps2L + "\n      PS2 K:  65461\n      Unknown1:  " + unknown1 +
+           "\n      Has Texture Transform:  0\n";
+}
+
 ObjectList Sources() {
     ObjectList objects;
-    for (const char* name : {"a", "b", "c", "d"}) {
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) {
         BlockRef<NiSourceTexture> t(new NiSourceTexture);
         t->SetName(name);
         objects.push_back(AsBlock<NiObject>(t));
@@ -116,32 +135,45 @@ BlockRef<NiTexturingProperty> ReadProperty(const std::string& bytes, FileVersion
 
 NiObject* SourceOf(const TextureBinding& b) { return b.source.Get(); }
 
+// Every slot below the count is a flag and, when the flag is set, its
+// binding, at every version; the seven named slots are there whatever the
+// count.
 TEST(TextureProperty, RoundTripsAtEachLayout) {
-    const Case cases[] = {
-        {V(4, 0, 0, 2), 8, true, true},    {V(4, 1, 0, 12), 8, true, true},  {V(4, 1, 0, 13), 7, false, true},
-        {V(10, 0, 1, 0), 8, false, true},  {V(10, 0, 1, 2), 8, true, true},  {V(10, 0, 1, 3), 8, true, false},
-        {V(10, 1, 0, 0), 8, true, true},   {V(10, 2, 0, 0), 8, false, true}, {V(10, 2, 0, 1), 9, true, true},
-        {V(20, 0, 0, 4), 8, true, true},   {V(20, 0, 0, 4), 7, true, true},  {V(20, 0, 0, 4), 9, true, false},
-        {V(20, 0, 0, 5), 8, false, true},
+    std::vector<Case> cases = {
+        {V(4, 1, 0, 12), 8, 1, true},     {V(4, 1, 0, 13), 7, 0, true},
+        {V(10, 0, 1, 2), 8, 1, true},     {V(10, 0, 1, 3), 8, 1, false},
+        {V(10, 1, 0, 0), 8, 1, true},     {V(10, 2, 0, 0), 8, 0, true},
+        {V(10, 2, 0, 1), 9, 1, true},     {V(20, 0, 0, 5), 8, 0, true},
+        {V(20, 0, 0, 5), 11, 0xF, false}, {V(10, 0, 1, 0), 5, 0, true},
+        {V(20, 0, 0, 4), 0, 0, false},
     };
+    for (FileVersion v : {V(4, 0, 0, 2), V(10, 0, 1, 0), V(20, 0, 0, 4)})
+        for (uint32_t count : {7u, 8u, 9u, 10u})
+            for (uint32_t decals : {0x7u, 0x5u, 0x2u})
+                cases.push_back({v, count, decals, count != 9});
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.version << std::dec << " count " << c.textureCount
-                                        << " decal1 " << c.decal1 << " bump " << c.bump);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.version << std::dec << " count " << c.textureCount
+                     << " decals " << c.decals << " bump " << c.bump);
         size_t pushes = 0;
         const Bytes bytes = PropertyBytes(c, pushes);
         const ObjectList objects = Sources();
         BlockRef<NiTexturingProperty> p = ReadProperty(bytes.str(), c.version, objects, pushes);
 
-        const bool decal1Flag = c.textureCount == 8 && c.decal1;
-        const bool decal1Bound = decal1Flag && c.version >= V(20, 0, 0, 4);
         const bool shaders = c.version >= V(10, 0, 1, 0);
+        int decalsSet = 0;
+        for (uint32_t slot = 7; slot < std::max(c.textureCount, 8u); ++slot) {
+            EXPECT_EQ(p->HasTexture(int(slot)), DecalSet(c, slot)) << slot;
+            EXPECT_EQ(SourceOf(p->GetTexture(int(slot))),
+                      DecalSet(c, slot) ? objects[3 + (slot - 7)].Get() : nullptr)
+                << slot;
+            decalsSet += DecalSet(c, slot);
+        }
         EXPECT_EQ(p->GetApplyMode(), ApplyMode::APPLY_HILIGHT);
-        EXPECT_EQ(p->GetTextureCount(), 2 + c.bump + decal1Flag);
+        EXPECT_EQ(p->GetTextureCount(), 2 + c.bump + decalsSet);
         EXPECT_EQ(SourceOf(p->GetTexture(0)), objects[0].Get());
         EXPECT_EQ(SourceOf(p->GetTexture(5)), c.bump ? objects[1].Get() : nullptr);
         EXPECT_EQ(SourceOf(p->GetTexture(6)), objects[2].Get());
-        EXPECT_EQ(p->HasTexture(7), decal1Flag);
-        EXPECT_EQ(SourceOf(p->GetTexture(7)), decal1Bound ? objects[3].Get() : nullptr);
         EXPECT_EQ(p->GetTexture(0).clampMode, ClampMode::CLAMP_S_WRAP_T);
         EXPECT_EQ(p->GetTexture(0).hasTextureTransform, c.version >= V(10, 1, 0, 0));
         EXPECT_EQ(p->GetTexture(0).ps2K, 0xFFB5);
@@ -153,19 +185,43 @@ TEST(TextureProperty, RoundTripsAtEachLayout) {
             EXPECT_EQ(SourceOf(p->GetShaderTexture(1)), nullptr);
         }
         EXPECT_EQ(Write(*p, objects, c.version), bytes.str());
+
+        // The slots from 7 on list right after decal 0's binding, a level
+        // deeper, in slot order.
+        const std::string text = p->AsText(false);
+        std::string decalLines;
+        for (uint32_t slot = 7; slot < c.textureCount; ++slot)
+            decalLines += DecalListing(c, slot, objects);
+        const size_t end = text.find("  Num Shader Textures:");
+        const std::string decal0End = "    Has Texture Transform:  0\n";
+        ASSERT_GE(end, decalLines.size() + decal0End.size()) << text;
+        const size_t begin = end - decalLines.size();
+        EXPECT_EQ(text.substr(begin, decalLines.size()), decalLines) << text;
+        EXPECT_EQ(text.substr(begin - decal0End.size(), decal0End.size()), decal0End) << text;
+        EXPECT_EQ(text.find("Has Decal 1"), decalLines.empty() ? std::string::npos : begin + 4)
+            << text;
     }
 }
 
 TEST(TextureProperty, ASourceOfAnotherClassIsRefused) {
-    size_t pushes = 0;
-    const Bytes bytes = PropertyBytes({V(20, 0, 0, 5), 7, false, false}, pushes);
-    ObjectList objects{BlockRef<NiObject>(new NiPalette), BlockRef<NiObject>(new NiPalette),
-                       BlockRef<NiObject>(new NiPalette)};
-    NiTexturingProperty p;
-    InStream in(bytes.str());
-    LinkStack links;
-    p.Read(in, links, V(20, 0, 0, 5), 0);
-    EXPECT_THROW(p.ResolveLinks(objects, links, V(20, 0, 0, 5), 0), std::runtime_error);
+    // Every source a palette, or only the one that decal 2 names.
+    const Case cases[] = {{V(20, 0, 0, 5), 7, 0, false}, {V(4, 0, 0, 2), 9, 0x2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textureCount);
+        size_t pushes = 0;
+        const Bytes bytes = PropertyBytes(c, pushes);
+        ObjectList objects = Sources();
+        if (c.textureCount == 7)
+            for (auto& o : objects)
+                o = BlockRef<NiObject>(new NiPalette);
+        else
+            objects[4] = BlockRef<NiObject>(new NiPalette);
+        NiTexturingProperty p;
+        InStream in(bytes.str());
+        LinkStack links;
+        p.Read(in, links, c.version, 0);
+        EXPECT_THROW(p.ResolveLinks(objects, links, c.version, 0), std::runtime_error);
+    }
 }
 
 TEST(TextureProperty, DefaultBlockWritesNoBinding) {
@@ -231,7 +287,7 @@ TEST(TextureProperty, ListingWithABaseTexture) {
 
 TEST(TextureProperty, ListingOfDecalOneBumpAndShaderEntries) {
     size_t pushes = 0;
-    const Bytes bytes = PropertyBytes({V(20, 0, 0, 5), 8, true, true}, pushes);
+    const Bytes bytes = PropertyBytes({V(20, 0, 0, 5), 8, 1, true}, pushes);
     const ObjectList objects = Sources();
     BlockRef<NiTexturingProperty> p = ReadProperty(bytes.str(), V(20, 0, 0, 5), objects, pushes);
     const std::string text = p->AsText(false);
@@ -298,11 +354,6 @@ TEST(TextureProperty, SlotAccessors) {
     EXPECT_TRUE(back->HasTexture(7));
     EXPECT_EQ(SourceOf(back->GetTexture(7)), src.Get());
 
-    // A slot number past the eight that passes the count check changes nothing.
-    p.SetTextureCount(20);
-    p.SetTexture(12, b);
-    EXPECT_EQ(p.GetTextureCount(), 3);
-
     // Lowering the count clears the slots it drops, and only those.
     NiTexturingProperty q;
     for (int slot = 0; slot < 7; ++slot) q.SetTexture(slot, b);
@@ -310,10 +361,117 @@ TEST(TextureProperty, SlotAccessors) {
     for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(q.HasTexture(slot), slot < 5) << slot;
     EXPECT_EQ(SourceOf(q.GetTexture(6)), nullptr);
     EXPECT_EQ(q.OwnedLinks().size(), 5u);
-    // From a count above the eight slots, down to 0: every slot goes.
+    // From a count above the named slots, down to 0: every slot goes.
     p.SetTextureCount(0);
     EXPECT_EQ(p.GetTextureCount(), 0);
     EXPECT_TRUE(p.OwnedLinks().empty());
+}
+
+// The slots after decal 1 take the accessors below the count, are written
+// and read back, and go when the count drops below them.
+TEST(TextureProperty, SlotsAfterDecalOne) {
+    const ObjectList sources = Sources();
+    TextureBinding b;
+    b.source = CastBlock<NiSourceTexture>(sources[4]);
+    b.textureSet = 5;
+    NiTexturingProperty p;
+    p.SetTextureCount(11);
+    p.SetTexture(9, b);
+    EXPECT_FALSE(p.HasTexture(8));
+    EXPECT_TRUE(p.HasTexture(9));
+    EXPECT_FALSE(p.HasTexture(10));
+    EXPECT_EQ(SourceOf(p.GetTexture(9)), sources[4].Get());
+    EXPECT_EQ(p.GetTexture(9).textureSet, 5u);
+    EXPECT_EQ(SourceOf(p.GetTexture(10)), nullptr);
+    EXPECT_EQ(p.GetTextureCount(), 1);
+    // Past the count: the errors of slots that do not exist.
+    try {
+        (void)p.HasTexture(11);
+        ADD_FAILURE() << "slot 11 accepted at count 11";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "You have specified an invalid texture type.");
+    }
+    EXPECT_THROW(p.GetTexture(11), std::runtime_error);
+    EXPECT_THROW(p.SetTexture(11, b), std::runtime_error);
+
+    // The slots up to the count are written, the empty ones as a flag.
+    for (FileVersion v : {V(4, 0, 0, 2), V(10, 0, 1, 0), V(20, 0, 0, 4)}) {
+        SCOPED_TRACE(testing::Message() << std::hex << v);
+        const std::string bytes = Write(p, sources, v);
+        Bytes net;
+        const size_t netLinks = NetPart(net, v, "");
+        BlockRef<NiTexturingProperty> back = ReadProperty(bytes, v, sources, netLinks + 1);
+        for (int slot = 0; slot < 11; ++slot)
+            EXPECT_EQ(back->HasTexture(slot), slot == 9) << slot;
+        EXPECT_EQ(SourceOf(back->GetTexture(9)), sources[4].Get());
+        EXPECT_EQ(Write(*back, sources, v), bytes);
+        const std::string text = back->AsText(false);
+        EXPECT_NE(text.find("  Texture Count:  11\n"), std::string::npos) << text;
+        EXPECT_NE(
+            text.find("    Has Decal 3 Texture:  1\n      Source:  " + sources[4]->IdText() + "\n"),
+            std::string::npos)
+            << text;
+        EXPECT_NE(text.find("    Has Decal 4 Texture:  0\n"), std::string::npos) << text;
+    }
+
+    // Lowering the count drops the slots past it, with their sources.
+    p.SetTextureCount(9);
+    EXPECT_THROW(p.GetTexture(9), std::runtime_error);
+    EXPECT_TRUE(p.OwnedLinks().empty());
+    p.SetTextureCount(10);
+    EXPECT_FALSE(p.HasTexture(9));
+    EXPECT_EQ(p.GetTexture(9).textureSet, 0u);
+
+    // A huge count holds no slot until one is set; clearing goes by the
+    // slots held, not by the count.
+    p.SetTextureCount(0xFFFFFFFF);
+    EXPECT_FALSE(p.HasTexture(2000000000));
+    EXPECT_EQ(SourceOf(p.GetTexture(2000000000)), nullptr);
+    p.SetTexture(20, b);
+    EXPECT_TRUE(p.HasTexture(20));
+    EXPECT_EQ(p.GetTextureCount(), 1);
+    p.ClearTexture(20);
+    p.ClearTexture(2000000000);
+    EXPECT_EQ(p.GetTextureCount(), 0);
+    EXPECT_TRUE(p.OwnedLinks().empty());
+    p.SetTexture(20, b);
+    p.SetTextureCount(7);
+    EXPECT_TRUE(p.OwnedLinks().empty());
+    EXPECT_FALSE(p.HasTexture(7));
+}
+
+// A count of slots that the bytes left could not hold is refused where it
+// stands, before anything is sized from it.
+TEST(TextureProperty, ACountTheBytesCannotHoldIsRefused) {
+    for (FileVersion v : {V(4, 0, 0, 2), V(20, 0, 0, 4)}) {
+        for (uint32_t count : {0xFFFFFFFFu, 40u}) {
+            SCOPED_TRACE(testing::Message() << std::hex << v << std::dec << " count " << count);
+            Bytes b;
+            NetPart(b, v, "tp");
+            if (v <= V(10, 0, 1, 2)) b.u16(0);
+            b.u32(2).u32(count).zeros(39);
+            NiTexturingProperty p;
+            InStream in(b.str());
+            LinkStack links;
+            try {
+                p.Read(in, links, v, 0);
+                ADD_FAILURE() << "read";
+            } catch (const std::runtime_error& e) {
+                const std::string expected =
+                    "Invalid count " + std::to_string(count) + " for \"Texture Count\"";
+                EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+            }
+        }
+    }
+    // As many empty slots as the bytes hold read, and write back.
+    const FileVersion v = V(20, 0, 0, 4);
+    Bytes b;
+    size_t links = NetPart(b, v, "tp");
+    b.u32(2).u32(35).zeros(35).u32(0);
+    BlockRef<NiTexturingProperty> p = ReadProperty(b.str(), v, {}, links);
+    EXPECT_EQ(p->GetTextureCount(), 0);
+    EXPECT_FALSE(p->HasTexture(34));
+    EXPECT_EQ(Write(*p, {}, v), b.str());
 }
 
 TEST(TextureProperty, SlotErrors) {
