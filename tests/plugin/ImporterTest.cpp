@@ -272,6 +272,30 @@ TEST_F(ImporterTest, SkeletonFileBonesAndTheUnusedOnesRemoved) {
     EXPECT_TRUE(InScene("Body"));
 }
 
+TEST_F(ImporterTest, EveryUnusedSkeletonBoneIsRemovedAndNoOtherNodeOfItsName) {
+    // The skeleton file repeats its unused bone's name at three depths, and
+    // holds a bounding box node, which gets no host node; the model holds a
+    // mesh of each of those names.
+    SkeletonSetup("[BipedImport]\nBrowseForSkeleton=0\nRemoveUnusedImportedBones=1\n");
+    MakeNif("C:\\Models\\m.nif", Node("Scene Root", {Node("Bip01", {Node("Bip01 Spine")}),
+                                                     Shape("Bip01 Tail"), Shape("Bounding Box")}));
+    auto box = Node("Bounding Box");
+    box->SetFlagBits1To2(2);
+    MakeNif(
+        "C:\\Skel\\profile.nif",
+        Node("Scene Root",
+             {Node("Bip01", {Node("Bip01 Spine"), box,
+                             Node("Bip01 Tail", {Node("Bip01 Tail", {Node("Bip01 Tail")})})})}));
+    EXPECT_EQ(QuietImport("C:\\Models\\m.nif"), 1);
+    for (const char* name : {"Bip01 Tail", "Bounding Box"}) {
+        std::vector<host::test::NodeKind> kinds;
+        for (INode* n : host::test::SceneNodes())
+            if (n->GetName() == std::string(name)) kinds.push_back(host::test::Kind(n));
+        EXPECT_EQ(kinds, std::vector<host::test::NodeKind>{host::test::NodeKind::Mesh}) << name;
+    }
+    EXPECT_TRUE(InScene("Bip01 Spine"));
+}
+
 TEST_F(ImporterTest, SkeletonDialog) {
     SkeletonSetup("[BipedImport]\nRemoveUnusedImportedBones=1\n", "ShortDescription=Foo\n");
     // Cancel: no skeleton file, nothing removed.
