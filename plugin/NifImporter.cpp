@@ -106,7 +106,9 @@ void NifImporter::ReadModel() {
 void NifImporter::CollectNodes() {
     NodeList.clear();
     CollectChildNodes(CastBlocks<NiNode>(ImportRoots()), NodeList);
-    std::sort(NodeList.begin(), NodeList.end(), CompareNodesByName);
+    // Nodes of one name keep the tree's order: the first of a name is the
+    // outermost, whichever sort the library has.
+    std::stable_sort(NodeList.begin(), NodeList.end(), CompareNodesByName);
 }
 
 std::vector<BlockRef<Vornik::NiObject>> NifImporter::ImportRoots() const {
