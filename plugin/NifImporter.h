@@ -100,7 +100,8 @@ public:
     bool ModelIsBiped = false;
     // Every root the file's footer names, each to the top of its tree.
     std::vector<Vornik::BlockRef<Vornik::NiObject>> Roots;
-    // Every node below the roots, the roots excluded, in name order.
+    // Every node below the roots, the roots excluded, in name order; nodes
+    // of one name in the order the tree lists them.
     std::vector<Vornik::BlockRef<Vornik::NiNode>> NodeList;
     // The host node of each block of the file that has one in this import.
     std::map<const Vornik::NiObject*, INode*> HostNodes;
