@@ -203,7 +203,8 @@ HostPlacement PlacementOf(const Affine& a) {
     p.stretch = ScaleValue(Point3(p.scale, p.scale, p.scale));
 
     const double volume = lengths[0] * lengths[1] * lengths[2];
-    if (std::isfinite(volume) && volume > 0 && Det(a.m) > kMinVolumeRatio * volume) {
+    const double det = Det(a.m);
+    if (std::isfinite(volume) && volume > 0 && std::fabs(det) > kMinVolumeRatio * volume) {
         // m = stretch * rotation: the stretch is the square root of m * m^T.
         Row squares;
         M3 axes;
@@ -212,9 +213,21 @@ HostPlacement PlacementOf(const Affine& a) {
         for (int i = 0; i < 3; ++i)
             sigma[i] = std::sqrt(std::max(squares[i], 0.0));
         if (*std::min_element(sigma.begin(), sigma.end()) >= kMinHostScale) {
+            const double spread = *std::max_element(sigma.begin(), sigma.end()) -
+                                  *std::min_element(sigma.begin(), sigma.end());
+            const bool stretched = spread > 1e-7 * mean;
+            const bool mirrored = det < 0;
+            // Equal factors leave their directions to rounding: a mirror of
+            // equal factors takes the node's own axes instead.
+            if (mirrored && !stretched) axes = Identity3();
             if (Det(axes) < 0)
                 for (auto& row : axes.r)
                     row[2] = -row[2];
+            // A mirror is a negative factor along one direction (the least
+            // stretched, or z): what is left is a rotation.
+            if (mirrored)
+                sigma[stretched ? std::min_element(sigma.begin(), sigma.end()) - sigma.begin()
+                                : 2] *= -1;
             // rotation = axes * diag(1 / sigma) * axes^T * m
             M3 inverseStretch;
             for (int i = 0; i < 3; ++i)
@@ -222,14 +235,12 @@ HostPlacement PlacementOf(const Affine& a) {
                     for (int k = 0; k < 3; ++k)
                         inverseStretch.r[i][j] += axes.r[i][k] * axes.r[j][k] / sigma[k];
             p.rotation = QuatOf(Mul(inverseStretch, a.m));
-            const double spread = *std::max_element(sigma.begin(), sigma.end()) -
-                                  *std::min_element(sigma.begin(), sigma.end());
             // The host's scale axis: its rows are the stretch's directions.
-            if (spread > 1e-7 * mean)
+            if (stretched || mirrored)
                 p.stretch =
                     ScaleValue(Point3(static_cast<float>(sigma[0]), static_cast<float>(sigma[1]),
                                       static_cast<float>(sigma[2])),
-                               QuatOf(Transposed(axes)));
+                               stretched ? QuatOf(Transposed(axes)) : Quat(0, 0, 0, 1));
             p.exact = true;
             return p;
         }

@@ -21,18 +21,19 @@ inline constexpr BYTE kSetAll = kSetPosition | kSetRotation | kSetScale;
 inline constexpr float kMinHostScale = 1e-6f;
 
 // What a host node can hold of a library transform: a position, a rotation,
-// and a scale along axes of its own (the host's scale axis). Together they
-// hold exactly any transform whose axes are neither mirrored nor flattened:
-// a uniform or non-uniform scale, rows that are not of unit length, a skew.
-// Of any other transform (a mirror, a scale of 0) the host holds the
-// position, the nearest rotation and a uniform scale; what is left over can
-// only go into a mesh's vertices.
+// and a scale along axes of its own (the host's scale axis), negative along
+// one of them for a mirror. Together they hold exactly any transform whose
+// axes are not flattened: a uniform or non-uniform scale, rows that are not
+// of unit length, a skew, a mirror. Of a flattened transform (a scale of 0)
+// the host holds the position, the nearest rotation and a uniform scale;
+// what is left over can only go into a mesh's vertices.
 struct HostPlacement {
     Point3 position;
     Quat rotation;
     // The mean length of the axes, at least kMinHostScale.
     float scale = 1.0f;
-    // The scale along its axes: the exact one, or `scale` on all three.
+    // The scale along its axes: the exact one (negative along one axis for
+    // a mirror), or `scale` on all three.
     ScaleValue stretch;
     bool exact = false;
 

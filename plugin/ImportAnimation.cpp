@@ -297,6 +297,20 @@ void SetRotationKeys(Control* tm, Class_ID rotationClass, Class_ID floatClass,
     SetKeys<K>(PrepareRotationController(tm, rotationClass, floatClass), keys, offset);
 }
 
+// Rotation keys take the place of the file's whole static rotation, a mirror
+// in it included: the negative factor that holds a mirror in the static
+// scale goes with it.
+void DropMirror(Control* tm) {
+    Control* scale = tm->GetScaleController();
+    if (!scale) return;
+    ScaleValue value;
+    Interval valid = FOREVER;
+    scale->GetValue(0, &value, valid, CTRL_ABSOLUTE);
+    if (value.s.x >= 0 && value.s.y >= 0 && value.s.z >= 0) return;
+    value.s = Point3(std::fabs(value.s.x), std::fabs(value.s.y), std::fabs(value.s.z));
+    scale->SetValue(0, &value, 1, CTRL_ABSOLUTE);
+}
+
 template <class K>
 void SetScaleKeys(Control* tm, Class_ID scaleClass, const std::vector<AnimKey<float>>& keys,
                   float offset) {
@@ -421,6 +435,9 @@ bool NifImporter::ApplyKeyframes(Control* tm, const BlockRef<NiKeyframeData>& da
     default:
         break;
     }
+
+    const uint32_t rotationType = TypeNumber(data->GetRotationType());
+    if (rotationType >= kLinear && rotationType <= kXyzRotation) DropMirror(tm);
 
     switch (TypeNumber(data->GetScaleType())) {
     case kLinear:

@@ -183,6 +183,10 @@ void NifImporter::AlignNode(IBipMaster* biped, const BlockRef<NiNode>& node, boo
     // Depth first in child order, each node once: a damaged file can make a
     // node its own descendant, and a deep one must not exhaust the stack.
     std::set<const NiObject*> visited;
+    // A part is placed by the first block of its name, the one the walk over
+    // the nodes gives it to: a block of the same name deeper down gets a
+    // host node of its own and leaves the part where the first put it.
+    std::set<INode*> placed;
     std::vector<BlockRef<NiNode>> pending{node};
     while (!pending.empty()) {
         const BlockRef<NiNode> current = std::move(pending.back());
@@ -193,7 +197,8 @@ void NifImporter::AlignNode(IBipMaster* biped, const BlockRef<NiNode>& node, boo
         // Its rotation stays a rotation, and finite, whatever the scale.
         const HostPlacement placement = HostPlacementOf(current->GetWorldTransform());
 
-        if (INode* part = FindHostNodeByName(name)) {
+        INode* part = FindHostNodeByName(name);
+        if (part && placed.insert(part).second) {
             biped->SetBipedPosition(placement.position, 0, part, 1);
             Matrix3 rotation;
             placement.rotation.MakeMatrix(rotation);

@@ -103,7 +103,7 @@ bool ImportGeometry(NifImporter& importer, const BlockRef<NiTriBasedGeom>& shape
     if (INode* parent = importer.FindHostNode(shape->GetParent())) parent->AttachChild(node, 1);
     importer.BindHostNode(shape.Get(), node);
     FitHostNode(node, placement);
-    // A mirror or a scale of 0 no host node holds: the vertices take it.
+    // A scale of 0 no host node holds: the vertices take it.
     BakeResidualTransform(node, mesh, world);
     node->Hide(shape->GetFlagBit0() ? 1 : 0);
 

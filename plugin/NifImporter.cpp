@@ -106,7 +106,9 @@ void NifImporter::ReadModel() {
 void NifImporter::CollectNodes() {
     NodeList.clear();
     CollectChildNodes(CastBlocks<NiNode>(ImportRoots()), NodeList);
-    std::sort(NodeList.begin(), NodeList.end(), CompareNodesByName);
+    // Nodes of one name keep the tree's order: the first of a name is the
+    // outermost, whichever sort the library has.
+    std::stable_sort(NodeList.begin(), NodeList.end(), CompareNodesByName);
 }
 
 std::vector<BlockRef<Vornik::NiObject>> NifImporter::ImportRoots() const {
@@ -240,15 +242,19 @@ bool NifImporter::BrowseSkeletonFile() {
     return true;
 }
 
-void NifImporter::RemoveUnusedBones(std::vector<std::string> skeletonNames) {
+std::vector<std::pair<std::string, INode*>> NifImporter::BoundBones() const {
+    std::vector<std::pair<std::string, INode*>> bones;
+    for (const auto& block : BoundBlocks)
+        if (const auto net = Vornik::CastBlock<Vornik::NiObjectNET>(block))
+            if (INode* node = HostNodeOf(block.Get())) bones.emplace_back(net->GetName(), node);
+    return bones;
+}
+
+void NifImporter::RemoveUnusedBones(const std::vector<std::pair<std::string, INode*>>& bones) {
     std::vector<std::string> modelNames = CollectNodeNames(NodeList);
-    std::sort(skeletonNames.begin(), skeletonNames.end());
     std::sort(modelNames.begin(), modelNames.end());
-    std::vector<std::string> unused;
-    std::set_difference(skeletonNames.begin(), skeletonNames.end(), modelNames.begin(),
-                        modelNames.end(), std::back_inserter(unused));
-    for (const auto& name : unused)
-        if (INode* node = FindHostNodeByName(name)) node->Delete(0, 1);
+    for (const auto& [name, node] : bones)
+        if (!std::binary_search(modelNames.begin(), modelNames.end(), name)) node->Delete(0, 1);
 }
 
 bool NifImporter::RunImport() {
@@ -261,7 +267,7 @@ bool NifImporter::RunImport() {
         else
             ImportSkeletonNodes(rootChildren);
     } else {
-        std::vector<std::string> skeletonNames;
+        std::vector<std::pair<std::string, INode*>> skeletonBones;
         if (ImportSkeleton) {
             if (BrowseForSkeleton) ImportSkeleton = BrowseSkeletonFile();
             if (ImportSkeleton && !SkeletonPath.empty()) {
@@ -273,8 +279,7 @@ bool NifImporter::RunImport() {
                         skeleton.ImportBiped(skeleton.NodeList);
                     } else {
                         skeleton.ImportSkeletonNodes(skeleton.RootChildNodes());
-                        if (RemoveUnusedImportedBones)
-                            skeletonNames = CollectNodeNames(skeleton.NodeList);
+                        if (RemoveUnusedImportedBones) skeletonBones = skeleton.BoundBones();
                     }
                 }
             }
@@ -287,8 +292,7 @@ bool NifImporter::RunImport() {
             ImportSkeletonNodes(rootChildren);
             for (const auto& root : ImportRoots())
                 ImportRootShapes(root);
-            if (ImportSkeleton && RemoveUnusedImportedBones)
-                RemoveUnusedBones(std::move(skeletonNames));
+            if (ImportSkeleton && RemoveUnusedImportedBones) RemoveUnusedBones(skeletonBones);
         }
     }
     ImportAnimation();

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class NifImporter : public BaseImporter {
@@ -59,8 +60,13 @@ public:
 
     // Asks the user for the skeleton file; false on cancel.
     bool BrowseSkeletonFile();
-    // Deletes the host nodes named in skeletonNames that no model node names.
-    void RemoveUnusedBones(std::vector<std::string> skeletonNames);
+    // The host node of each block this import made or took one for, with
+    // the block's name, in the order they were bound.
+    std::vector<std::pair<std::string, INode*>> BoundBones() const;
+    // Deletes the host nodes of a skeleton file's blocks (its BoundBones)
+    // whose names no model node bears: every one of them, and no other scene
+    // node of such a name.
+    void RemoveUnusedBones(const std::vector<std::pair<std::string, INode*>>& bones);
 
     // Settings.
     bool UseBiped = false;
@@ -94,7 +100,8 @@ public:
     bool ModelIsBiped = false;
     // Every root the file's footer names, each to the top of its tree.
     std::vector<Vornik::BlockRef<Vornik::NiObject>> Roots;
-    // Every node below the roots, the roots excluded, in name order.
+    // Every node below the roots, the roots excluded, in name order; nodes
+    // of one name in the order the tree lists them.
     std::vector<Vornik::BlockRef<Vornik::NiNode>> NodeList;
     // The host node of each block of the file that has one in this import.
     std::map<const Vornik::NiObject*, INode*> HostNodes;
@@ -108,7 +115,8 @@ public:
     void ImportBiped(const std::vector<Vornik::BlockRef<Vornik::NiNode>>& nodes);
     // Puts the Biped part named like the block on the block's world position
     // and rotation; with recursive, the parts named like its descendant
-    // nodes as well. A block no host node is named like is passed over.
+    // nodes as well, each part by the first block of its name met depth
+    // first. A block no host node is named like is passed over.
     void AlignNode(IBipMaster* biped, const Vornik::BlockRef<Vornik::NiNode>& node, bool recursive);
     // The order of the Biped roots: letters without regard to ASCII case,
     // digit runs as numbers (Bip2 before Bip10), leading zeros first on a

@@ -4,10 +4,12 @@
 //   velgrath-host [options] [FILE]
 //
 // Without a file it imports a built-in sample model, written for the run by
-// the library's writer into a temporary folder that is removed afterwards.
+// the library's writer into a temporary folder that is removed afterwards,
+// and names it on a first line "sample: ". A file given that does not exist
+// or cannot be opened is refused before the plug-in is loaded.
 //
-// Exit status: 0 for a successful import, 1 for a failed one, 2 for a usage
-// or loading error.
+// Exit status: 0 for a successful import, 1 for a failed one or a file that
+// cannot be opened, 2 for a usage or loading error.
 #include "PluginModule.h"
 #include "SampleModel.h"
 
@@ -20,7 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,18 @@ public:
     SampleFolder& operator=(const SampleFolder&) = delete;
     std::string folder;
 };
+
+// Why the file cannot be imported, or "" when it opens for reading. The
+// checks are made on the path the plug-in is given and opens: the host path,
+// and its native form (through the drive table on Linux).
+std::string FileProblem(const std::string& hostFile) {
+    if (!PathFileExistsA(hostFile.c_str())) return "no such file";
+    // A folder opens on Linux, but gives no byte.
+    std::ifstream in(win32::NativePath(hostFile), std::ios::binary);
+    if (in) in.peek();
+    if (!in || in.bad()) return "cannot open the file";
+    return "";
+}
 
 struct Options {
     std::string plugin = VELGRATH_DEFAULT_MODULE;
@@ -131,7 +147,8 @@ int main(int argc, char** argv) {
     if (options.ticksPerFrame > 0) host::test::SetTicksPerFrame(options.ticksPerFrame);
 #ifdef _WIN32
     // The drives are the system's own.
-    if (!options.drives.empty()) return UsageError("--drive maps drives of the Linux stand-in only");
+    if (!options.drives.empty())
+        return UsageError("--drive maps drives of the Linux stand-in only");
 #else
     for (const auto& [letter, folder] : options.drives)
         win32::test::MapDrive(letter, folder);
@@ -158,18 +175,27 @@ int main(int argc, char** argv) {
         else
             win32::test::QueueOpenFileAnswer(answer);
     }
-    SampleFolder sample;
+    // The sample's folder is made only when there is no file of the user's.
+    std::optional<SampleFolder> sample;
     if (options.file.empty()) {
-        if (sample.folder.empty()) return LoadError("cannot make a folder for the sample model");
+        sample.emplace();
+        if (sample->folder.empty()) return LoadError("cannot make a folder for the sample model");
         try {
-            options.file = WriteSampleModel(sample.folder);
+            options.file = WriteSampleModel(sample->folder);
         } catch (const std::exception& e) {
             return LoadError(std::string("cannot write the sample model: ") + e.what());
         }
     }
     const std::string file = HostPath(options.file);
     if (file.empty()) return UsageError("the file has no host path: " + options.file);
-    if (!sample.folder.empty()) std::cout << "sample: " << file << "\n";
+    if (sample) {
+        std::cout << "sample: " << file << "\n";
+    } else if (const std::string problem = FileProblem(file); !problem.empty()) {
+        // The host's own check, as its file dialog makes before any
+        // plug-in is asked to import.
+        std::cerr << "velgrath-host: " << problem << ": " << options.file << "\n";
+        return 1;
+    }
 
     PluginModule plugin = LoadPluginModule(options.plugin);
     if (!plugin.error.empty()) return LoadError(plugin.error);

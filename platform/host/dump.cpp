@@ -2,6 +2,7 @@
 #include "host/internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -227,15 +228,52 @@ std::string KindText(INode* node) {
     return text;
 }
 
+// Relative to the longest axis, how far a world matrix may lie from the one
+// its printed parts make before the line gives the matrix too: far above the
+// rounding of float matrices built from rotations and scales (about 1e-7 a
+// step, so a chain of hundreds of nodes stays below it), and at the fourth
+// or fifth of the six printed digits.
+constexpr double kPartsTolerance = 1e-4;
+
+// Whether the position, rotation and scale along the node's own axes that
+// DecomposeMatrix gives make the matrix again: false for a skew, a scale
+// along turned axes or a mirror, which no such parts hold.
+bool HeldByParts(const Matrix3& m, const Quat& rot, const Point3& scl) {
+    Matrix3 r;
+    rot.MakeMatrix(r);
+    double size = 0;
+    for (int i = 0; i < 3; ++i)
+        size = std::max(size, static_cast<double>(Length(m.GetRow(i))));
+    for (int i = 0; i < 3; ++i) {
+        const Point3 row = m.GetRow(i), turned = r.GetRow(i);
+        double off = 0;
+        for (int j = 0; j < 3; ++j) {
+            const double d = static_cast<double>(scl[i]) * turned[j] - row[j];
+            off += d * d;
+        }
+        if (!(std::sqrt(off) <= kPartsTolerance * size)) return false;
+    }
+    return true;
+}
+
+std::string MatrixText(const Matrix3& m) {
+    std::string text = "[";
+    for (int i = 0; i < 4; ++i)
+        text += PointText(m.GetRow(i));
+    return text + "]";
+}
+
 void NodeLines(std::ostream& out, INode* node, int depth, std::set<INode*>& seen) {
     if (!seen.insert(node).second) return;
     const std::string pad(static_cast<std::size_t>(depth) * 2, ' ');
+    const Matrix3 world = node->GetNodeTM(0);
     Point3 pos, scl;
     Quat rot;
-    DecomposeMatrix(node->GetNodeTM(0), pos, rot, scl);
+    DecomposeMatrix(world, pos, rot, scl);
     out << pad << "node " << Quoted(node->GetName()) << " " << KindText(node)
         << " hidden=" << node->IsHidden() << " pos=" << PointText(pos) << " rot=" << QuatText(rot)
         << " scl=" << ScaleText(scl);
+    if (!HeldByParts(world, rot, scl)) out << " tm=" << MatrixText(world);
     if (Mtl* m = node->GetMtl()) out << " mtl=" << Quoted(m->GetName());
     out << "\n";
     const std::string inner = pad + "  ";

@@ -337,8 +337,10 @@ bool Faulted(const char* operation);
 void ThrowFault(test::Fault fault, const std::string& what);
 bool Refused(test::ControllerSlot slot);
 
-// Text of a value for logs and the dump: %.6g, -0 as 0.
-std::string Num(double v);
+// Text of a value for logs and the dump: six significant digits as the
+// library's listings print a float, -0 as 0, a NaN with its sign ("-nan")
+// on every platform. Num7 gives seven digits of a finite value.
+std::string Num(float v);
 std::string Num7(double v);
 std::string Quoted(const std::string& s);
 std::string ClassText(Class_ID id);

@@ -2,6 +2,9 @@
 // import interfaces.
 #include "host/internal.h"
 
+#include "core/Values.h"
+
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -159,14 +162,15 @@ bool Faulted(const char* operation) {
 
 bool Refused(test::ControllerSlot slot) { return TheScene().refusedSlots.count(slot) != 0; }
 
-std::string Num(double v) {
+std::string Num(float v) {
     if (v == 0) v = 0; // -0 prints as 0
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+    std::string text;
+    Vornik::AppendText(text, v);
+    return text;
 }
 
 std::string Num7(double v) {
+    if (!std::isfinite(v)) return Num(static_cast<float>(v));
     if (v == 0) v = 0;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.7g", v);

@@ -284,6 +284,35 @@ TEST_F(BipedImportTest, PartsArePlacedOnTheNodesTheyAreNamedLike) {
     EXPECT_EQ(CallsStartingWith(after, "SetBipedPosition(\"Bip01 L Toe0\""), 3);
 }
 
+TEST_F(BipedImportTest, APartIsPlacedByTheFirstBlockOfItsName) {
+    // Bip01 -> Bip01 Head -> Bip01 Head -> Bip01 Head: the outer head takes
+    // the part, as the walk over the nodes gives it the part; the inner
+    // ones (two levels of the repeated name) do not move it again.
+    BlockRef<NiNode> innermost = Named("Bip01 Head", {});
+    innermost->SetLocalTranslation(Float3(0, 7, 0));
+    BlockRef<NiNode> inner = Named("Bip01 Head", {});
+    inner->SetLocalTranslation(Float3(0, 0, 3));
+    inner->AddChild(innermost);
+    BlockRef<NiNode> head = Named("Bip01 Head", {});
+    head->SetLocalTranslation(Float3(2, 0, 5));
+    head->AddChild(inner);
+    BlockRef<NiNode> bip = Named("Bip01", {});
+    bip->SetLocalTranslation(Float3(0, 0, 40));
+    bip->AddChild(head);
+    auto root = Named("Scene Root", {});
+    root->AddChild(bip);
+    NifImporter& nif = Importer(root);
+
+    nif.ImportBiped(nif.NodeList);
+
+    ASSERT_EQ(host::test::Bipeds().size(), 1u);
+    const Point3 at = host::test::WorldTM(Find("Bip01 Head")).GetTrans();
+    EXPECT_NEAR(at.x, 2, 1e-4f);
+    EXPECT_NEAR(at.y, 0, 1e-4f);
+    EXPECT_NEAR(at.z, 45, 1e-4f);
+    EXPECT_EQ(CallsStartingWith(host::test::Bipeds()[0], "SetBipedPosition(\"Bip01 Head\""), 3);
+}
+
 TEST_F(BipedImportTest, ANodeThatIsItsOwnDescendantIsPlacedOncePerPass) {
     // Bip01 -> Spine -> Spine1 -> Spine again; the parent chain stays sound.
     BlockRef<NiNode> spine = Named("Bip01 Spine", {});

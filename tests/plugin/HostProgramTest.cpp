@@ -68,10 +68,12 @@ protected:
         out << text;
     }
 
-    // The program with the folder as C: and its plugcfg as the configuration folder.
-    HostRun Host(const std::string& arguments) {
+    // The program with the folder as C: and its plugcfg as the configuration
+    // folder; its standard error joins the output, or is dropped.
+    HostRun Host(const std::string& arguments, bool withErrors = true) {
         const std::string command = host.string() + " --drive C=" + dir.string() +
-                                    " --plugcfg C:\\\\plugcfg " + arguments + " 2>&1";
+                                    " --plugcfg C:\\\\plugcfg " + arguments +
+                                    (withErrors ? " 2>&1" : " 2>/dev/null");
         HostRun run;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return run;
@@ -98,9 +100,37 @@ TEST_F(HostProgramTest, ImportsAFileThroughTheModule) {
     EXPECT_THAT(run.out, HasSubstr("short description: Netimmerse/Gamebryo\n"));
     EXPECT_THAT(run.out, HasSubstr("result: 1\n"));
     EXPECT_THAT(run.out, HasSubstr("\"Bip01 Spine\""));
-    // A native path works as well.
-    const HostRun native = Host((dir / "Models" / "m.nif").string());
-    EXPECT_EQ(native.status, 0) << native.out;
+    // A native path works as well, and a path in another letter case, as
+    // the plug-in finds it. The "sample:" line is the built-in sample's only.
+    for (const std::string& path :
+         {(dir / "Models" / "m.nif").string(), std::string("C:\\\\MODELS\\\\M.Nif")}) {
+        const HostRun other = Host(path);
+        EXPECT_EQ(other.status, 0) << other.out;
+        EXPECT_THAT(other.out, HasSubstr("result: 1\n"));
+    }
+    EXPECT_THAT(run.out, Not(HasSubstr("sample:")));
+}
+
+TEST_F(HostProgramTest, AFileThatCannotBeOpenedIsRefusedBeforeThePluginLoads) {
+    struct Case {
+        std::string argument, message;
+    } cases[] = {
+        {"C:\\\\Models\\\\none.nif", "no such file: C:\\Models\\none.nif"},
+        {(dir / "none.nif").string(), "no such file: " + (dir / "none.nif").string()},
+        {"C:\\\\Nowhere\\\\m.nif", "no such file: C:\\Nowhere\\m.nif"},
+        {"Q:\\\\m.nif", "no such file: Q:\\m.nif"},
+        {"C:\\\\Models", "cannot open the file: C:\\Models"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const HostRun run = Host(c.argument);
+        EXPECT_EQ(run.status, 1);
+        // Said on standard error alone, and nothing of the plug-in's.
+        EXPECT_EQ(run.out, "velgrath-host: " + c.message + "\n");
+        const HostRun quiet = Host(c.argument, false);
+        EXPECT_EQ(quiet.status, 1);
+        EXPECT_EQ(quiet.out, "");
+    }
 }
 
 TEST_F(HostProgramTest, WithoutAFileTheBuiltInSampleIsImported) {
@@ -168,8 +198,11 @@ TEST_F(HostProgramTest, ExitStatus) {
     HostRun run = Host("C:\\\\Models\\\\bad.nif");
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_THAT(run.out, HasSubstr("result: 0\n"));
+    // A file the plug-in cannot read is still given to it, which says so.
+    Write(dir / "Models" / "m.kfm", "no animation set in here");
     run = Host("C:\\\\Models\\\\m.kfm");
     EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("result: 0\n"));
     run = Host("C:\\\\Models\\\\m.nif C:\\\\Models\\\\m.nif");
     EXPECT_EQ(run.status, 2) << run.out;
     run = Host("--plugin " + (dir / "missing.dli").string() + " C:\\\\Models\\\\m.nif");

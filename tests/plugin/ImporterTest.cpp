@@ -128,6 +128,36 @@ TEST_F(ImporterTest, NodeListIsSortedByteWiseWithoutTheRoot) {
     EXPECT_TRUE(importer->HasModel());
 }
 
+TEST_F(ImporterTest, NodesOfOneNameKeepTheirOrderInTheTree) {
+    // Nodes of two names, twenty under the root and one under each of them:
+    // sorted by name, the nodes of one name stay in the order the tree lists
+    // them (a node's children, then theirs), so that the first of a name is
+    // always the same one, the outermost (as the Biped root, say).
+    std::vector<BlockRef<NiNode>> kids;
+    for (int i = 0; i < 40; ++i) {
+        auto node = Node(i % 3 ? "Bip01" : "Bip01 Spine");
+        node->SetLocalTranslation(Vornik::Float3(static_cast<float>(i), 0, 0));
+        kids.push_back(node);
+    }
+    for (int i = 39; i >= 20; --i)
+        kids[i - 20]->AddChild(kids[i]);
+    auto root = Node("Scene Root");
+    for (int i = 0; i < 20; ++i)
+        root->AddChild(kids[i]);
+    MakeNif("C:\\Models\\m.nif", root);
+    const auto importer = Importer("C:\\Models\\m.nif");
+    std::vector<std::string> walk;
+    for (const auto& node : importer->NodeList)
+        walk.push_back(node->GetName() + "@" +
+                       std::to_string(static_cast<int>(node->GetLocalTranslation().x)));
+    std::vector<std::string> expected;
+    for (const char* name : {"Bip01", "Bip01 Spine"})
+        for (int k = 0; k < 40; ++k)
+            if ((k % 3 ? "Bip01" : "Bip01 Spine") == std::string(name))
+                expected.push_back(std::string(name) + "@" + std::to_string(k));
+    EXPECT_EQ(walk, expected);
+}
+
 TEST_F(ImporterTest, SharedNodesAndCyclesAreListedOnce) {
     MakeNif("C:\\Models\\m.nif", Node("Scene Root"));
     const auto importer = Importer("C:\\Models\\m.nif");
@@ -270,6 +300,30 @@ TEST_F(ImporterTest, SkeletonFileBonesAndTheUnusedOnesRemoved) {
     EXPECT_TRUE(InScene("Bip01"));
     EXPECT_TRUE(InScene("Bip01 Spine"));
     EXPECT_TRUE(InScene("Body"));
+}
+
+TEST_F(ImporterTest, EveryUnusedSkeletonBoneIsRemovedAndNoOtherNodeOfItsName) {
+    // The skeleton file repeats its unused bone's name at three depths, and
+    // holds a bounding box node, which gets no host node; the model holds a
+    // mesh of each of those names.
+    SkeletonSetup("[BipedImport]\nBrowseForSkeleton=0\nRemoveUnusedImportedBones=1\n");
+    MakeNif("C:\\Models\\m.nif", Node("Scene Root", {Node("Bip01", {Node("Bip01 Spine")}),
+                                                     Shape("Bip01 Tail"), Shape("Bounding Box")}));
+    auto box = Node("Bounding Box");
+    box->SetFlagBits1To2(2);
+    MakeNif(
+        "C:\\Skel\\profile.nif",
+        Node("Scene Root",
+             {Node("Bip01", {Node("Bip01 Spine"), box,
+                             Node("Bip01 Tail", {Node("Bip01 Tail", {Node("Bip01 Tail")})})})}));
+    EXPECT_EQ(QuietImport("C:\\Models\\m.nif"), 1);
+    for (const char* name : {"Bip01 Tail", "Bounding Box"}) {
+        std::vector<host::test::NodeKind> kinds;
+        for (INode* n : host::test::SceneNodes())
+            if (n->GetName() == std::string(name)) kinds.push_back(host::test::Kind(n));
+        EXPECT_EQ(kinds, std::vector<host::test::NodeKind>{host::test::NodeKind::Mesh}) << name;
+    }
+    EXPECT_TRUE(InScene("Bip01 Spine"));
 }
 
 TEST_F(ImporterTest, SkeletonDialog) {

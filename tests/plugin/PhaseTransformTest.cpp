@@ -85,7 +85,7 @@ bool IsRotation(const Quat& q) {
     return std::fabs(DotProd(CrossProd(r.GetRow(0), r.GetRow(1)), r.GetRow(2)) - 1) < 1e-5f;
 }
 
-TEST_F(HostTransformTest, TheHostHoldsEveryTransformWhoseAxesAreNeitherMirroredNorFlat) {
+TEST_F(HostTransformTest, TheHostHoldsEveryTransformWhoseAxesAreNotFlat) {
     const float c = std::cos(0.3f), s = std::sin(0.3f);
     const Mat33 rz90(0, 1, 0, -1, 0, 0, 0, 0, 1);
     struct Case {
@@ -100,6 +100,12 @@ TEST_F(HostTransformTest, TheHostHoldsEveryTransformWhoseAxesAreNeitherMirroredN
         {"rotation rows not quite of unit length",
          Mat44(0.9990f, 0.0020f, 0, 0, -0.0010f, 1.0010f, 0, 0, 0, 0, 0.9995f, 0, 1, 1, 1, 1)},
         {"a scale of 1e-5", Mat44(Float3(3, 0, 0), rz90, 1e-5f)},
+        // Mirrors: a negative factor along one axis of the stretch.
+        {"a mirror", Mat44(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1)},
+        {"a turned mirror of scale 1.5", Mat44(Float3(1, 2, 3), rz90, -1.5f)},
+        {"a mirror with non-uniform scale under a rotation",
+         Mat44(2 * c, 2 * s, 0, 0, -s, c, 0, 0, 0, 0, -0.5f, 0, 7, 8, 9, 1)},
+        {"a mirrored skew", Mat44(1, 0.5f, 0, 0, 0, -1, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 1)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -115,14 +121,13 @@ TEST_F(HostTransformTest, TheHostHoldsEveryTransformWhoseAxesAreNeitherMirroredN
     EXPECT_EQ(uniform.stretch, ScaleValue(Point3(2, 2, 2)));
 }
 
-TEST_F(HostTransformTest, AMirroredOrFlatTransformGivesTheNearestFinitePlacement) {
+TEST_F(HostTransformTest, AFlatTransformGivesTheNearestFinitePlacement) {
     struct Case {
         const char* what;
         Mat44 m;
         float scale;
     } cases[] = {
         {"a scale of 0", Mat44(Float3(5, 6, 7), Mat33(), 0.0f), kMinHostScale},
-        {"a mirror", Mat44(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1), 1.0f},
         {"one axis of length 0", Mat44(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 5, 6, 7, 1), 4.0f / 3},
         {"two equal axes", Mat44(1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1), 1.0f},
     };

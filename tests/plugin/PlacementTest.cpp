@@ -6,6 +6,8 @@
 #include "plugin/HostTransform.h"
 
 #include "blocks/anim/NiKeyframeController.h"
+#include "blocks/anim/NiKeyframeData.h"
+#include "blocks/scene/NiSkinInstance.h"
 #include "blocks/scene/NiTriShape.h"
 #include "blocks/scene/NiTriShapeData.h"
 #include "blocks/scene/NiTriStrips.h"
@@ -125,7 +127,6 @@ TEST_F(PlacementTest, ScaledRotatedAndMovedNodesAndShapesLieWhereTheFilePutsThem
         const char* what;
         float rootScale, armScale, bladeScale;
         Mat33 armRotation;
-        bool held; // whether host nodes hold the transforms themselves
     };
     const Mat33 turned = RotationAbout(Float3(1, 2, 3), 0.7f);
     // Rows of lengths 1, 2 and 3 under a rotation: a skew for the blade.
@@ -133,9 +134,10 @@ TEST_F(PlacementTest, ScaledRotatedAndMovedNodesAndShapesLieWhereTheFilePutsThem
                           2 * turned.m[1][1], 2 * turned.m[1][2], 3 * turned.m[2][0],
                           3 * turned.m[2][1], 3 * turned.m[2][2]);
     const Case cases[] = {
-        {"uniform scales", 0.5f, 2.0f, 1.56115f, turned, true},
-        {"rows of other lengths than 1", 1.0f, 1.0f, 2.0f, stretched, true},
-        {"a mirror", 1.0f, -1.0f, 1.0f, turned, false},
+        {"uniform scales", 0.5f, 2.0f, 1.56115f, turned},
+        {"rows of other lengths than 1", 1.0f, 1.0f, 2.0f, stretched},
+        {"a mirror", 1.0f, -1.0f, 1.0f, turned},
+        {"a mirror under a mirror", -0.5f, -1.0f, 1.0f, stretched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,18 +152,17 @@ TEST_F(PlacementTest, ScaledRotatedAndMovedNodesAndShapesLieWhereTheFilePutsThem
         ASSERT_EQ(Import(kFile), 1);
 
         INode* armNode = Only("Arm");
-        if (c.held) ExpectWorldIs(armNode, arm->GetWorldTransform(), 1e-5f);
+        ExpectWorldIs(armNode, arm->GetWorldTransform(), 1e-5f);
         for (const auto& shape : std::vector<BlockRef<NiTriBasedGeom>>{blade, edge}) {
             INode* node = Only(shape->GetName());
             ExpectMeshLikeTheFile(node, shape);
             EXPECT_EQ(node->GetParentNode(), armNode);
         }
-        // The blade's scale is on its node and its vertices are the file's,
-        // unless no node holds the transform (a mirror): then the vertices
-        // take what the node does not.
+        // The blade's scale, and a mirror, are on its node, and its vertices
+        // are the file's.
         INode* bladeNode = Only("Blade");
-        if (c.held) ExpectWorldIs(bladeNode, blade->GetWorldTransform(), 1e-5f);
-        EXPECT_EQ(host::test::MeshOf(bladeNode)->verts[1] == Point3(2, 0, 0), c.held);
+        ExpectWorldIs(bladeNode, blade->GetWorldTransform(), 1e-5f);
+        EXPECT_EQ(host::test::MeshOf(bladeNode)->verts[1], Point3(2, 0, 0));
     }
 }
 
@@ -212,6 +213,113 @@ TEST_F(PlacementTest, EachFileNodeHasAHostNodeOfItsOwn) {
             EXPECT_EQ(n->GetParentNode(), leftNode);
             ExpectMeshLikeTheFile(n, handShape);
         }
+}
+
+// An effect attached under four bones: each bone holds a copy of one
+// subtree, "Scene Root" -> "PCloud03-Emitter" -> "Spark" -> shape "Flake",
+// so that every level's name repeats under parents of repeated names. Three
+// copies are mirrored, as a copy mirrored in a modelling program is written:
+// by a rotation whose determinant is -1, by a negative scale, or through a
+// mirrored bone. Every copy is placed by its own blocks, at every depth, and
+// its nodes are linked, skinned and animated as their own blocks say.
+TEST_F(PlacementTest, RepeatedNamesAtEveryDepthArePlacedByTheirOwnBlock) {
+    // The scale keys' count names the block they came from.
+    auto keyed = [](const BlockRef<NiNode>& node, int count) {
+        BlockRef<NiKeyframeData> data(new NiKeyframeData);
+        std::vector<AnimKey<float>> keys;
+        for (int i = 0; i < count; ++i)
+            keys.push_back(AnimKey<float>{0.5f * static_cast<float>(i), 1.0f});
+        data->SetScaleType(KeyType::LINEAR_KEY);
+        data->SetScaleKeys(keys);
+        BlockRef<NiKeyframeController> controller(new NiKeyframeController);
+        controller->SetData(data);
+        node->AddController(controller);
+    };
+    auto mirrored = [](Mat33 r) {
+        for (float& v : r.m[0])
+            v = -v;
+        return r;
+    };
+    constexpr int kCopies = 4;
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated effects (bones)" : "still effects (dummies)");
+        host::test::Reset();
+        std::vector<BlockRef<NiNode>> bones, effects, emitters, sparks;
+        std::vector<BlockRef<NiTriShape>> flakes, trails;
+        auto skeleton = Placed(Node("Bip01"), Float3(0, 0, 10), Mat33(), 1.0f);
+        for (int i = 0; i < kCopies; ++i) {
+            const float f = static_cast<float>(i + 1);
+            auto flake =
+                Placed(Quad("Flake"), Float3(0, f, 0), RotationAbout(Float3(1, 0, 0), f), 0.5f * f);
+            auto spark = Placed(Node("Spark", {flake}), Float3(f, 0, 1),
+                                RotationAbout(Float3(0, 1, 0), 0.3f * f), 1.0f);
+            auto trail = Quad("Trail");
+            auto emitter = Placed(Node("PCloud03-Emitter", {spark, trail}), Float3(0, 0, 2 * f),
+                                  RotationAbout(Float3(1, 1, 0), 0.4f * f), 1.0f);
+            const Mat33 turn = RotationAbout(Float3(0, 0, 1), 0.5f * f);
+            auto effect = Placed(Node("Scene Root", {emitter}), Float3(3 * f, -f, 0),
+                                 i == 1 ? mirrored(turn) : turn, i == 2 ? -1.5f : 1.5f);
+            const Mat33 boneTurn = RotationAbout(Float3(static_cast<float>(i), 1, 2), 0.6f * f);
+            auto bone =
+                Placed(Node("Bip01 B" + std::to_string(i + 1), {effect}), Float3(5 * f, 0, 0),
+                       i == 3 ? mirrored(boneTurn) : boneTurn, 1.0f + f);
+            if (animated) {
+                keyed(emitter, i + 2);
+                keyed(spark, i + 2);
+            }
+            skeleton->AddChild(bone);
+            bones.push_back(bone);
+            effects.push_back(effect);
+            emitters.push_back(emitter);
+            sparks.push_back(spark);
+            flakes.push_back(flake);
+            trails.push_back(trail);
+        }
+        auto root = Node("Scene Root", {skeleton});
+        // Each trail is skinned to its own emitter and spark.
+        for (int i = 0; i < kCopies; ++i)
+            trails[i]->BindSkin(root, {emitters[i], sparks[i]});
+        MakeNif(kFile, root);
+        ASSERT_EQ(Import(kFile), 1);
+
+        // A file node's host node is the child of its parent's host node
+        // that bears its name: one of each name per parent here.
+        auto child = [](INode* parent, const std::string& name) -> INode* {
+            INode* found = nullptr;
+            for (int k = 0; parent && k < parent->NumberOfChildren(); ++k)
+                if (name == parent->GetChildNode(k)->GetName()) {
+                    EXPECT_EQ(found, nullptr) << "two children named " << name;
+                    found = parent->GetChildNode(k);
+                }
+            EXPECT_NE(found, nullptr) << name << " under " << (parent ? parent->GetName() : "-");
+            return found;
+        };
+        for (const char* name : {"Scene Root", "PCloud03-Emitter", "Spark", "Flake"})
+            EXPECT_EQ(Named(name).size(), static_cast<std::size_t>(kCopies)) << name;
+        INode* hostSkeleton = Only("Bip01");
+        for (int i = 0; i < kCopies; ++i) {
+            SCOPED_TRACE(bones[i]->GetName());
+            INode* bone = child(hostSkeleton, bones[i]->GetName());
+            INode* effect = child(bone, "Scene Root");
+            INode* emitter = child(effect, "PCloud03-Emitter");
+            INode* spark = child(emitter, "Spark");
+            INode* flake = child(spark, "Flake");
+            INode* trail = child(emitter, "Trail");
+            ASSERT_TRUE(bone && effect && emitter && spark && flake && trail);
+            ExpectWorldIs(bone, bones[i]->GetWorldTransform());
+            ExpectWorldIs(effect, effects[i]->GetWorldTransform());
+            ExpectWorldIs(emitter, emitters[i]->GetWorldTransform());
+            ExpectWorldIs(spark, sparks[i]->GetWorldTransform());
+            ExpectMeshLikeTheFile(flake, flakes[i]);
+            ExpectMeshLikeTheFile(trail, trails[i]);
+            const auto skin = host::test::SkinOf(trail);
+            ASSERT_TRUE(skin.has_value());
+            EXPECT_EQ(skin->bones, (std::vector<INode*>{emitter, spark}));
+            const std::size_t keys = animated ? static_cast<std::size_t>(i + 2) : 0u;
+            EXPECT_EQ(host::test::Keys(emitter, host::test::Part::Scale).size(), keys);
+            EXPECT_EQ(host::test::Keys(spark, host::test::Part::Scale).size(), keys);
+        }
+    }
 }
 
 TEST_F(PlacementTest, AMeshUnderAnUnnamedNodeOrRightUnderTheRootIsLinkedAndPlaced) {

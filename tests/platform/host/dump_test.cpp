@@ -1,5 +1,7 @@
 #include "HostFixture.h"
 
+#include <limits>
+
 namespace {
 
 using namespace host::test;
@@ -145,6 +147,101 @@ TEST_F(DumpTest, LeavesOutWhatIsNotInTheScene) {
     GetCOREInterface()->GetINodeByName("Bip01")->SetMtl(extra);
     EXPECT_NE(DumpText().find("material \"Extra\" amb=(0.2,0.2,0.2)"), std::string::npos);
     EXPECT_NE(DumpText().find("maplock=1 listed=0\n"), std::string::npos);
+}
+
+// A dummy at the top of the scene, or under a parent, placed through its
+// transform controller's parts.
+INode* Dummy(const char* name, const Point3& pos, const Quat& rot, const ScaleValue& scl,
+             INode* parent = nullptr) {
+    Interface* ip = GetCOREInterface();
+    INode* node = ip->CreateObjectNode(
+        static_cast<DummyObject*>(ip->CreateInstance(HELPER_CLASS_ID, DUMMY_HELPER_CLASS_ID)));
+    node->SetName(name);
+    if (parent) parent->AttachChild(node, 0);
+    Control* tm = node->GetTMController();
+    ScaleValue s = scl;
+    Quat q = rot;
+    Point3 p = pos;
+    tm->GetScaleController()->SetValue(0, &s, 1, CTRL_ABSOLUTE);
+    tm->GetRotationController()->SetValue(0, &q, 1, CTRL_ABSOLUTE);
+    tm->GetPositionController()->SetValue(0, &p, 1, CTRL_ABSOLUTE);
+    return node;
+}
+
+// The node line of the name, without its leading spaces.
+std::string NodeLine(const std::string& dump, const std::string& name) {
+    const std::size_t at = dump.find("node \"" + name + "\"");
+    return at == std::string::npos ? "" : dump.substr(at, dump.find('\n', at) - at);
+}
+
+TEST_F(DumpTest, AWorldMatrixNoPositionRotationAndScaleMakeIsGivenWhole) {
+    const Quat turned = QFromAngAxis(0.5f, Normalize(Point3(1, 2, 3)));
+    const Quat z30 = QFromAngAxis(0.5235988f, Point3(0, 0, 1));
+    struct Case {
+        const char* name;
+        Point3 pos;
+        Quat rot;
+        ScaleValue scl;
+        bool whole; // the line gives the matrix too
+    } cases[] = {
+        {"moved", Point3(1, 2, 3), Quat(0, 0, 0, 1), ScaleValue(Point3(1, 1, 1)), false},
+        {"turned and scaled", Point3(1, 2, 3), turned, ScaleValue(Point3(2, 2, 2)), false},
+        {"scaled along its own axes", Point3(0, 0, 0), turned, ScaleValue(Point3(1, 2, 3)), false},
+        {"scaled along turned axes", Point3(0, 0, 0), turned, ScaleValue(Point3(1, 2, 1), z30),
+         true},
+        {"mirrored", Point3(4, 5, 6), Quat(0, 0, 0, 1), ScaleValue(Point3(1, 1, -1)), true},
+        {"mirrored and turned", Point3(0, 0, 0), turned, ScaleValue(Point3(-2, -2, -2)), true},
+    };
+    for (const Case& c : cases)
+        Dummy(c.name, c.pos, c.rot, c.scl);
+    // A skew from the parent: a child turned under a parent stretched along x.
+    INode* stretched =
+        Dummy("stretched", Point3(0, 0, 0), Quat(0, 0, 0, 1), ScaleValue(Point3(3, 1, 1)));
+    Dummy("skewed", Point3(0, 0, 0), z30, ScaleValue(Point3(1, 1, 1)), stretched);
+    // Float rounding over a long chain of turned and scaled nodes is not a
+    // skew.
+    INode* link = nullptr;
+    for (int i = 0; i < 30; ++i)
+        link = Dummy(("link" + std::to_string(i)).c_str(), Point3(1, 0.5f, 0.25f), turned,
+                     ScaleValue(Point3(1.1f, 1.1f, 1.1f)), link);
+
+    const std::string dump = DumpText();
+    for (const Case& c : cases)
+        EXPECT_EQ(NodeLine(dump, c.name).find(" tm=") != std::string::npos, c.whole) << c.name;
+    EXPECT_NE(NodeLine(dump, "skewed").find(" tm="), std::string::npos);
+    EXPECT_EQ(NodeLine(dump, "stretched").find(" tm="), std::string::npos);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(NodeLine(dump, "link" + std::to_string(i)).find(" tm="), std::string::npos)
+            << NodeLine(dump, "link" + std::to_string(i));
+    // The four rows, six digits each, after the parts that do not make them.
+    EXPECT_EQ(
+        NodeLine(dump, "mirrored"),
+        "node \"mirrored\" dummy box=(0,0,0)-(0,0,0) hidden=0 pos=(4,5,6) rot=(0,0,0,0.707107) "
+        "scl=1 tm=[(1,0,0)(0,1,0)(0,0,-1)(4,5,6)]");
+    const std::string skewed = NodeLine(dump, "skewed");
+    EXPECT_EQ(skewed.substr(skewed.find(" tm=")),
+              " tm=[(2.59808,0.5,0)(-1.5,0.866025,0)(0,0,1)(0,0,0)]");
+}
+
+TEST_F(DumpTest, NaNsArePrintedWithTheirSign) {
+    // As the C library of Linux prints them, on every platform; -0 stays 0.
+    ImpInterface imp;
+    ImpNode* in = imp.CreateNode();
+    TriObject* tri = CreateNewTriObject();
+    in->Reference(tri);
+    in->SetName("Odd");
+    Mesh& m = tri->GetMesh();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m.setNumVerts(2);
+    m.verts[0] = Point3(nan, -nan, -0.0f);
+    m.verts[1] = Point3(std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1.5f);
+    m.setNumTVerts(1);
+    m.tVerts[0] = Point3(-nan, 0, 0);
+    imp.AddNodeToScene(in);
+    const std::string dump = DumpText();
+    EXPECT_NE(dump.find("\n  verts (nan,-nan,0) (inf,-inf,1.5)\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\n  tverts (-nan,0,0)\n"), std::string::npos) << dump;
 }
 
 TEST_F(DumpTest, Bipeds) {
