@@ -309,8 +309,12 @@ std::string Listing(const ObjectList& blocks) {
             for (int digit; end < raw.size() && (digit = HexDigit(raw[end])) >= 0; ++end)
                 address = address * 16 + static_cast<uintptr_t>(digit);
             auto known = index.find(address);
-            text += known == index.end() ? raw.substr(hex, end - hex)
-                                         : "#" + std::to_string(known->second);
+            if (known == index.end()) {
+                text.append(raw, hex, end - hex);
+            } else {
+                text += '#';
+                text += std::to_string(known->second);
+            }
             at = end;
         }
     }
@@ -366,7 +370,10 @@ std::string KfmSummary(const KfmFile& kfm) {
     for (const KfmAction& action : kfm.actions) {
         text += " [" + action.actionName + " " + action.kfFileName;
         for (const KfmEvent& event : action.events) {
-            text += " " + std::to_string(event.id) + "/" + std::to_string(event.type);
+            text += ' ';
+            text += std::to_string(event.id);
+            text += '/';
+            text += std::to_string(event.type);
             for (const KfmEventString& s : event.strings)
                 text += ":" + s.text;
         }
