@@ -25,7 +25,10 @@
 //                                 when allowed), writing stores `first` when
 //                                 set, else an allowed `second`
 //   ver(pred, body)               version gate: read/write/resolve test it,
-//                                 listing and owned links walk through
+//                                 listing and owned links walk through; a
+//                                 write refuses an owning link set in a gate
+//                                 that does not hold, unless the block names
+//                                 the same block through a link it stores
 //   since/until/before/after/only/user: shorthands of ver
 //   again(pred, body)             a second place of fields already declared:
 //                                 read/write/resolve only
@@ -55,6 +58,7 @@
 #include "core/Stream.h"
 #include "core/Values.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <list>
@@ -243,8 +247,14 @@ class ReadArchive;
 template <class Derived> class ArchiveBase {
 public:
     template <class P, class F> void ver(P pred, F&& body) {
-        if (!Self().TestsVersions() || pred(Self().version, Self().user)) body();
+        if (!Self().TestsVersions() || pred(Self().version, Self().user))
+            body();
+        else
+            Self().Unstored(body);
     }
+    // The fields of a version gate that does not hold: the writer looks
+    // through them for what would be lost; every other archive passes them by.
+    template <class F> void Unstored(F&&) {}
     template <class F> void since(FileVersion v, F&& body) { ver(Since{v}, body); }
     template <class F> void until(FileVersion v, F&& body) { ver(Until{v}, body); }
     template <class F> void before(FileVersion v, F&& body) { ver(Before{v}, body); }
@@ -544,23 +554,35 @@ private:
 
 class WriteArchive : public ArchiveBase<WriteArchive> {
 public:
-    WriteArchive(OutStream& out, const LinkMap& map, FileVersion v, UserVersion u)
-        : out(out), map(map), version(v), user(u) {}
+    // `block`, when given, is the block whose fields are written: a refusal
+    // names it by its index in the file.
+    WriteArchive(OutStream& out, const LinkMap& map, FileVersion v, UserVersion u,
+                 const NiObject* block = nullptr)
+        : out(out), map(map), version(v), user(u), block(block) {}
     static constexpr bool TestsVersions() { return true; }
     static constexpr bool TestsValues() { return true; }
 
-    template <class T> void field(const char*, const T& v) { Element(v); }
-    template <class T> void link(const char*, const T& ref) { Element(ref); }
+    template <class T> void field(const char* label, const T& v) { Labelled(label, v); }
+    template <class T> void link(const char* label, const T& ref) { Labelled(label, ref); }
     template <class X, class Y>
-    void either(const char*, const BlockRef<X>& first, const BlockRef<Y>& second,
+    void either(const char* label, const BlockRef<X>& first, const BlockRef<Y>& second,
                 bool secondAllowed) {
-        if (!first && second && secondAllowed)
-            Element(second);
-        else
-            Element(first);
+        if (unstored) {
+            Labelled(label, first);
+            Labelled(label, second);
+            return;
+        }
+        if (!first && second && secondAllowed) {
+            Labelled(label, second);
+            return;
+        }
+        Labelled(label, first);
+        // The link stores one of the two: the other is lost when set.
+        Skipped(label, second.Get());
     }
 
     template <class N, class C> void count(const char* label, const N& n, const C& c) {
+        if (unstored) return;
         // A count wider than its field would wrap and the file would not read back.
         if (c.size() > static_cast<uint64_t>(std::numeric_limits<N>::max()))
             throw std::runtime_error(std::string("Too many entries in \"") + label + "\" to write: " +
@@ -570,27 +592,32 @@ public:
     }
     template <class N, class E, class Name, class F>
     void slots(const char*, const N& n, size_t named, std::vector<E>& list, Name&& name, F&& body) {
+        if (unstored) {
+            body();
+            NumberedSlots(list.size(), named, list, name);
+            return;
+        }
         Codec<N>::Write(out, n, version);
         body();
         NumberedSlots(SlotsAfter(n, named), named, list, name);
     }
-    template <class C> void array(const char*, const C& c) {
+    template <class C> void array(const char* label, const C& c) {
         using E = typename C::value_type;
         if constexpr (BulkCopyable<E>::value) {
-            if (c.size()) out.WriteBytes(&*c.begin(), c.size() * sizeof(E));
+            if (!unstored && c.size()) out.WriteBytes(&*c.begin(), c.size() * sizeof(E));
         } else {
-            for (const auto& e : c) Element(e);
+            for (const auto& e : c) Labelled(label, e);
         }
     }
     template <class C, class N> void array(const char* label, const C& c, const N& n) {
-        Check(label, c.size(), n);
+        if (!unstored) Check(label, c.size(), n);
         array(label, c);
     }
     // A list that the block was read without (its version lacks it) is
     // written as the count's number of default entries, so that a version
     // that has it reads back.
     template <class C, class N> void padded(const char* label, const C& c, const N& n) {
-        if (c.empty() && static_cast<uint64_t>(n) != 0) {
+        if (!unstored && c.empty() && static_cast<uint64_t>(n) != 0) {
             array(label, C(static_cast<size_t>(n)));
             return;
         }
@@ -599,63 +626,121 @@ public:
     // A list read from a version without its flag holds entries while the
     // flag stays clear: the write sets the flag, so the list is not left out.
     template <class T, class C> void has(const char* label, T& flag, const C& c) {
+        if (unstored) return;
         if (!flag && !c.empty()) flag = true;
         field(label, flag);
     }
     template <class R, class L>
     void jagged(const char* label, const std::vector<std::vector<R>>& rows, const std::vector<L>& lengths) {
-        Check(label, rows.size(), lengths.size());
-        for (size_t i = 0; i < rows.size(); ++i) Check(label, rows[i].size(), lengths[i]);
+        if (!unstored) {
+            Check(label, rows.size(), lengths.size());
+            for (size_t i = 0; i < rows.size(); ++i) Check(label, rows[i].size(), lengths[i]);
+        }
         for (const auto& row : rows) array(label, row);
     }
     template <class T, class N>
     void grid(const char* label, const std::vector<std::vector<T>>& rows, const N& outer, size_t inner) {
-        Check(label, rows.size(), outer);
-        for (const auto& row : rows) Check(label, row.size(), inner);
+        if (!unstored) {
+            Check(label, rows.size(), outer);
+            for (const auto& row : rows) Check(label, row.size(), inner);
+        }
         for (const auto& row : rows) array(label, row);
     }
     template <class T> void keys(const char*, const std::vector<AnimKey<T>>& k, KeyType type) {
+        if (unstored) return;
         for (const auto& key : k) WriteKey(key, out, version, type);
     }
     template <class T, class N>
     void keys(const char* label, const std::vector<AnimKey<T>>& k, const N& n, KeyType type) {
+        if (unstored) return;
         Check(label, k.size(), n);
         keys(label, k, type);
+    }
+
+    // A version gate that does not hold: its fields are not written, and
+    // every owning link among them that is set is lost unless the block
+    // names the same block through a link the version stores.
+    template <class F> void Unstored(F&& body) {
+        ++unstored;
+        body();
+        --unstored;
+    }
+    // Refuses, once the block's fields are all written, a link that only a
+    // gate of another version holds.
+    void Finish() const {
+        // A write into no file (a copy's) writes no link at all.
+        if (map.empty() && !map.numbered) return;
+        for (const auto& [label, target] : skipped) {
+            if (std::find(written.begin(), written.end(), target) != written.end()) continue;
+            throw std::runtime_error("Cannot write " + BlockName(block) + " at version " +
+                                     VersionText(version) +
+                                     ": files of that version do not store its \"" + label +
+                                     "\", so its link to " + BlockName(target) + " would be lost.");
+        }
+    }
+    // "block N (Class)", or "a block of class Class" outside a file.
+    std::string BlockName(const NiObject* b) const {
+        if (!b) return "a block";
+        const uint32_t index = map.IndexOf(b);
+        if (index == 0xFFFFFFFF) return "a block of class " + b->TypeObject().Name();
+        return "block " + std::to_string(index) + " (" + b->TypeObject().Name() + ")";
     }
 
     OutStream& out;
     const LinkMap& map;
     FileVersion version;
     UserVersion user;
+    const NiObject* const block;
 
 private:
+    int unstored = 0;
+    const char* label_ = "";
+    std::vector<std::pair<std::string, const NiObject*>> skipped;
+    std::vector<const NiObject*> written;
+
     template <class N> static void Check(const char* label, size_t size, const N& n) {
         if (static_cast<uint64_t>(size) != static_cast<uint64_t>(n))
             throw std::runtime_error(std::string("Cannot write \"") + label + "\": it holds " +
                                      std::to_string(size) + " entries where the file's count says " +
                                      std::to_string(uint64_t(n)) + ".");
     }
+    void Skipped(const char* label, const NiObject* target) {
+        if (target) skipped.emplace_back(label, target);
+    }
     uint32_t WriteIndex(const NiObject* target) {
         const uint32_t index = map.IndexOf(target);
         PutUInt32(index, out);
         return index;
     }
+    template <class T> void Labelled(const char* label, const T& v) {
+        const char* outer = label_;
+        if (label) label_ = label;
+        Element(v);
+        label_ = outer;
+    }
     template <class T> void Element(const T& v) {
         if constexpr (IsBlockRef<T>::value) {
-            const uint32_t index = WriteIndex(v.Get());
+            const NiObject* target = static_cast<const NiObject*>(v.Get());
+            if (unstored) {
+                Skipped(label_, target);
+                return;
+            }
+            const uint32_t index = WriteIndex(target);
             if (index < map.named.size()) map.named[index] = true;
-        } else if constexpr (IsWeakLink<T>)
-            WriteIndex(v);
-        else if constexpr (HasCodec<T>)
-            Codec<T>::Write(out, v, version);
-        else if constexpr (IsFixedArray<T>::value)
+            if (target) written.push_back(target);
+        } else if constexpr (IsWeakLink<T>) {
+            if (!unstored) WriteIndex(v);
+        } else if constexpr (HasCodec<T>) {
+            if (!unstored) Codec<T>::Write(out, v, version);
+        } else if constexpr (IsFixedArray<T>::value) {
             for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
-        else if constexpr (IsAnimKey<T>::value)
-            WriteKey(v, out, version, KeyType::LINEAR_KEY);
-        else if constexpr (IsVector<T>::value)
+        } else if constexpr (IsAnimKey<T>::value) {
+            if (!unstored) WriteKey(v, out, version, KeyType::LINEAR_KEY);
+        } else if constexpr (IsVector<T>::value) {
             array(nullptr, v);
-        else
+        } else {
             const_cast<T&>(v).Fields(*this);
+        }
     }
 };
 
@@ -1010,6 +1095,15 @@ void RefuseUnstored(A& a, P stored, const char* label, const C& c) {
                 std::string("Cannot write \"") + label + "\" at version " + VersionText(a.version) +
                 ": files of that version do not store it, so its " + std::to_string(c.size()) +
                 (c.size() == 1 ? " entry" : " entries") + " would be lost.");
+}
+
+// A write at a version whose files hold no block in the form the block has
+// refuses it, naming the block and `reason()`.
+template <class A, class R> void RefuseForm(A& a, bool foreign, R&& reason) {
+    if constexpr (std::is_same_v<A, WriteArchive>)
+        if (foreign)
+            throw std::runtime_error("Cannot write " + a.BlockName(a.block) + " at version " +
+                                     VersionText(a.version) + ": " + reason() + ".");
 }
 
 // Key tracks: count, the key type when there are keys, then the keys.

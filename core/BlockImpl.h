@@ -52,8 +52,15 @@ struct BlockAccess {
     static void Write(C& self, OutStream& out, const LinkMap& map, FileVersion v, UserVersion u) {
         self.C::Parent::Write(out, map, v, u);
         RefreshCounts(self);
-        WriteArchive a(out, map, v, u);
+        WriteFields(self, out, map, v, u);
+    }
+    // The class's own fields, refused when a link the version does not
+    // store would be lost.
+    template <class C>
+    static void WriteFields(C& self, OutStream& out, const LinkMap& map, FileVersion v, UserVersion u) {
+        WriteArchive a(out, map, v, u, &self);
         self.Fields(a);
+        a.Finish();
     }
     template <class C>
     static void Resolve(C& self, const ObjectList& objects, LinkStack& links, FileVersion v,

@@ -114,8 +114,7 @@ void NiSkinPartition::Write(OutStream& out, const LinkMap& links, FileVersion ve
                             UserVersion user) {
     NiObject::Write(out, links, version, user);
     RefreshPartitionCounts();
-    WriteArchive a(out, links, version, user);
-    Fields(a);
+    BlockAccess::WriteFields(*this, out, links, version, user);
 }
 
 std::string NiSkinPartition::AsText(bool verbose) {

@@ -5,6 +5,9 @@
 // that reads back with every root.
 #include "blocks/anim/KeyedData.h"
 #include "blocks/anim/LightControllers.h"
+#include "blocks/anim/NiGeomMorpherController.h"
+#include "blocks/anim/NiInterpolators.h"
+#include "blocks/anim/NiTransformController.h"
 #include "blocks/anim/NiMorphData.h"
 #include "blocks/particles/NiParticlesData.h"
 #include "blocks/particles/PSysControllers.h"
@@ -158,6 +161,35 @@ TEST(WriteConversion, SkinPartitionGoesWhereTheVersionKeepsIt) {
     }
 }
 
+// A link the version does not store is refused when set, even where another
+// link the version stores holds the same block, so that the block itself
+// would be written: its holder would still lose it. Morph controllers store
+// their interpolators from 10.1.0.106, transform controllers from 10.2.0.0.
+TEST(WriteConversion, ALinkTheVersionDoesNotStoreIsRefusedWhereverItsTargetStands) {
+    BlockRef<NiNode> root(new NiNode);
+    BlockRef<NiTransformInterpolator> shared(new NiTransformInterpolator);
+    BlockRef<NiGeomMorpherController> morph(new NiGeomMorpherController);
+    morph->SetInterpolators({shared});
+    BlockRef<NiTransformController> transform(new NiTransformController);
+    transform->SetInterpolator(shared);
+    root->AddController(morph);
+    root->AddController(transform);
+    ExpectRefused({root}, V(10, 1, 0, 106),
+                  "Cannot write block 1 (NiTransformController) at version 10.1.0.106: files of "
+                  "that version do not store its \"Interpolator\", so its link to block 3 "
+                  "(NiTransformInterpolator) would be lost.");
+    const auto copy = CastBlock<NiNode>(Through(root, V(10, 2, 0, 0)));
+    ASSERT_TRUE(copy);
+    const auto controllers = copy->GetControllers();
+    ASSERT_EQ(controllers.size(), 2u);
+    const auto transformBack = CastBlock<NiTransformController>(controllers.front());
+    const auto morphBack = CastBlock<NiGeomMorpherController>(controllers.back());
+    ASSERT_TRUE(transformBack && morphBack);
+    ASSERT_TRUE(transformBack->GetInterpolator());
+    EXPECT_EQ(morphBack->GetInterpolators(),
+              std::vector<BlockRef<NiInterpolator>>{transformBack->GetInterpolator()});
+}
+
 // Each refusal names its reason, and neither the stream nor the tree changes.
 TEST(WriteConversion, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
     using Build = std::function<BlockRef<NiObject>()>;
@@ -213,9 +245,8 @@ TEST(WriteConversion, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
              return BlockRef<NiObject>(root);
          },
          V(20, 0, 0, 5),
-         "Cannot write block 2 (NiPosData) at version 20.0.0.5: files of that version do not store "
-         "the link "
-         "through which block 1 (NiLightColorController) holds it, so it would be lost."},
+         "Cannot write block 1 (NiLightColorController) at version 20.0.0.5: files of that version "
+         "do not store its \"Data\", so its link to block 2 (NiPosData) would be lost."},
         {"keys the version does not store",
          [] {
              BlockRef<NiMorphData> morphs(new NiMorphData);
@@ -486,8 +517,8 @@ TEST(MultiRootWrite, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
              return Roots{Node("a"), b};
          },
          V(20, 0, 0, 5),
-         "Cannot write block 3 (NiPosData) at version 20.0.0.5: files of that version do not store "
-         "the link through which block 2 (NiLightColorController) holds it, so it would be lost."},
+         "Cannot write block 2 (NiLightColorController) at version 20.0.0.5: files of that version "
+         "do not store its \"Data\", so its link to block 3 (NiPosData) would be lost."},
         {"an abstract class as the third root",
          [] {
              return Roots{Node("a"), Node("b"), BlockRef<NiObject>(new NiAVObject)};
