@@ -4,8 +4,10 @@
 // back with the same roots in the same order, holding as many vertices,
 // triangles, skin weights, animation keys, extra data, collision blocks and
 // blocks in all reachable from the roots as the original. Any loss fails the
-// check.
+// check. Each written file is read a second time as other readers read it
+// (tests/support/StrictRead.h): a disagreement there is a loss too.
 #include "CorpusFiles.h"
+#include "support/StrictRead.h"
 #include "blocks/collision/NiCollisionData.h"
 #include "blocks/collision/NiCollisionObject.h"
 #include "blocks/scene/NiExtraData.h"
@@ -102,6 +104,19 @@ std::string Describe(const Counts& c) {
     return os.str();
 }
 
+// The strict read of a written file must find what the ordinary one finds.
+std::string StrictFailure(const std::string& bytes, const Counts& original) {
+    const StrictRead::Result strict = StrictRead::Read(bytes);
+    if (!strict.problem.empty()) return "strictly, " + strict.problem;
+    const Counts copy = Measure(strict.roots);
+    if (copy == original) return std::string();
+    return "strictly, " + Describe(original) + " became " + Describe(copy);
+}
+
+struct Tally {
+    size_t written = 0, refused = 0, lost = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +128,7 @@ int main(int argc, char** argv) {
     std::streambuf* saved = std::cout.rdbuf();
     std::ostringstream sink;
     std::vector<std::string> losses;
+    std::vector<Tally> byTarget(std::size(kTargets));
     for (const auto& p : files) {
         const std::string ext = Lower(p.extension().string());
         if (ext != ".nif" && ext != ".kf") continue;
@@ -129,7 +145,9 @@ int main(int argc, char** argv) {
         std::cout.rdbuf(saved);
         if (roots.empty()) continue;
         ++readable;
-        for (const Target& t : kTargets) {
+        for (size_t target = 0; target < std::size(kTargets); ++target) {
+            const Target& t = kTargets[target];
+            Tally& tally = byTarget[target];
             std::cout.rdbuf(sink.rdbuf());
             std::string bytes, failure;
             bool refusedHere = false;
@@ -150,15 +168,19 @@ int main(int argc, char** argv) {
                 } catch (const std::exception& e) {
                     failure = std::string("does not read back: ") + e.what();
                 }
+                if (failure.empty()) failure = StrictFailure(bytes, original);
             }
             std::cout.rdbuf(saved);
             sink.str("");
             if (refusedHere) {
                 ++refused;
+                ++tally.refused;
             } else if (failure.empty()) {
                 ++written;
+                ++tally.written;
             } else {
                 ++lost;
+                ++tally.lost;
                 losses.push_back("LOST   " + p.string() + " at " + t.text + ": " + failure);
             }
         }
@@ -176,6 +198,10 @@ int main(int argc, char** argv) {
         for (const auto& [n, reason] : byCount)
             std::cout << "  " << n << "  " << reason << "\n";
     }
+    for (size_t target = 0; target < std::size(kTargets); ++target)
+        std::cout << "  at " << kTargets[target].text << ": " << byTarget[target].written
+                  << " written, " << byTarget[target].refused << " refused, "
+                  << byTarget[target].lost << " lost\n";
     const size_t versions = std::size(kTargets);
     std::cout << "conversion: " << readable << " files x " << versions << " versions: " << written
               << " written, " << refused << " refused, " << lost << " lost\n";

@@ -124,7 +124,7 @@ TEST(GeometryData, BothClassesRoundTripAtEachLayout) {
             Base s;
             s.hasNormals = flag;
             s.hasColors = !flag;
-            s.hasUV = flag; // never gates the sets
+            s.hasUV = UVSetsIn(v, s) != 0; // as real files hold it: the sets follow
             const size_t pushed = v >= V(20, 0, 0, 4) ? 1 : 0;
             ObjectList objects = Objects();
 

@@ -112,7 +112,7 @@ Part Stripped(std::vector<uint16_t> lengths, bool hasStrips = true) {
 TEST(SkinPartition, TablesReadWithoutFlagsAreWrittenWithThem) {
     std::vector<Part> parts{Part(), Stripped({3, 4})};
     auto block = Read(PartitionBytes(V(10, 0, 1, 0), parts), V(10, 0, 1, 0));
-    parts[0].hasStrips = false; // it has none
+    parts[0].hasStrips = true; // its faces are triangles, which the flag announces too
     for (FileVersion v : {V(10, 1, 0, 0), V(20, 0, 0, 5)})
         EXPECT_EQ(Written(*block, v), PartitionBytes(v, parts).str()) << std::hex << v;
 }
