@@ -21,6 +21,9 @@
 //                                 the ordinary read takes whatever the flag
 //                                 holds and the strict read only when it
 //                                 is set
+//   derived(label, n, value)      a count or size that follows from other
+//                                 data: written as `value`, which the strict
+//                                 read requires
 //   jagged(label, rows, lengths)  rows sized by an earlier array of lengths
 //   keys(label, keys, keyType)    animation keys of one key type
 //   either(label, first, second, secondAllowed)
@@ -281,6 +284,13 @@ public:
     // (`has`), so that both reads agree on what it writes.
     template <class F> void announcedBy(bool, F&& body) { body(); }
     template <class F> void announced(F&& body) { body(); }
+    // A count or size that follows from other data of the block, as real
+    // files always hold it: the writer stores and writes `value`, the strict
+    // read refuses a file that holds another; the ordinary read keeps what
+    // the file says.
+    template <class T> void derived(const char* label, T& member, const T&) {
+        Self().field(label, member);
+    }
     // Only the writer pads; every other archive sees a sized array.
     template <class C, class N> void padded(const char* label, C& c, const N& n) {
         Self().array(label, c, n);
@@ -423,6 +433,13 @@ public:
     }
     template <class F> void announced(F&& body) {
         if (!silenced) body();
+    }
+    template <class T> void derived(const char* label, T& member, const T& value) {
+        field(label, member);
+        if (strict && member != value)
+            throw std::runtime_error(std::string("\"") + label + "\" holds " +
+                                     std::to_string(member) + " where the data it goes with makes " +
+                                     std::to_string(value) + ".");
     }
 
     template <class T> void field(const char*, T& v) { Element(v); }
@@ -623,6 +640,10 @@ public:
     }
     // A list read from a version without its flag holds entries while the
     // flag stays clear: the write sets the flag, so the list is not left out.
+    template <class T> void derived(const char* label, T& member, const T& value) {
+        member = value;
+        field(label, member);
+    }
     template <class T, class C> void has(const char* label, T& flag, const C& c) {
         if constexpr (std::is_same_v<C, bool>) {
             if (!flag && c) flag = true;

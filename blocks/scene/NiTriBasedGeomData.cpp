@@ -27,6 +27,11 @@ template <class A> void NiTriBasedGeomData::Fields(A& a) {
             a.padded("Unknown Vectors 2", unknownVectors2, numVertices);
         });
     });
+    const auto vectorsStored = [&](FileVersion v, UserVersion) {
+        return v >= V(10, 1, 0, 0) && hasNormals && (unknownByte & 0x10) != 0;
+    };
+    RefuseUnstored(a, vectorsStored, "Unknown Vectors 1", unknownVectors1);
+    RefuseUnstored(a, vectorsStored, "Unknown Vectors 2", unknownVectors2);
     a.field("Center", center);
     a.field("Radius", radius);
     a.has("Has Vertex Colors", hasVertexColors, vertexColors);

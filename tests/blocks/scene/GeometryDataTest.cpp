@@ -85,7 +85,7 @@ bool TrianglesIn(FileVersion v, bool flag) {
 // Two triangles (or their count alone) and one match group {0, 2}.
 Bytes ShapeBytes(FileVersion v, bool hasTriangles, uint16_t numTriangles = 2) {
     Bytes b;
-    b.u16(numTriangles).u32(6);
+    b.u16(numTriangles).u32(3u * numTriangles);
     if (v >= V(10, 1, 0, 0)) Bool(b, v, hasTriangles);
     if (TrianglesIn(v, hasTriangles)) b.u16(0).u16(1).u16(2).u16(2).u16(1).u16(0);
     b.u16(1).u16(2).u16(0).u16(2);
