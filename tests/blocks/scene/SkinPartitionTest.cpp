@@ -158,6 +158,23 @@ TEST(SkinPartition, TrianglesDependOnlyOnTheStripCount) {
               std::string::npos);
 }
 
+// From 10.1.0.0 "Has Strips" says whether the faces follow, strips or
+// triangles, as real files set it: the strict read (as other readers) reads
+// triangles only when it is set, and the writer sets it for them.
+TEST(SkinPartition, HasStripsAnnouncesTheTrianglesToo) {
+    Part denied;
+    denied.hasStrips = false;
+    const Bytes bytes = PartitionBytes(V(10, 1, 0, 0), {denied});
+    NiSkinPartition strict;
+    EXPECT_FALSE(ReadsStrictly(strict, bytes, V(10, 1, 0, 0)));
+    auto block = Read(bytes, V(10, 1, 0, 0));
+    const std::string written = Written(*block, V(10, 1, 0, 0));
+    EXPECT_EQ(written, PartitionBytes(V(10, 1, 0, 0), {Part()}).str());
+    EXPECT_TRUE(ReadsStrictly(strict, written, V(10, 1, 0, 0)));
+    // Before the flag, the triangles always follow.
+    EXPECT_TRUE(ReadsStrictly(strict, PartitionBytes(V(10, 0, 1, 2), {Part()}), V(10, 0, 1, 2)));
+}
+
 TEST(SkinPartition, TriangleCount) {
     struct Case {
         std::vector<uint16_t> lengths;
