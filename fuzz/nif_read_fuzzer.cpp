@@ -1,6 +1,7 @@
 // Reads a NIF file from memory, writes it back in its own block order, lists
 // every block verbosely, clones the root and releases everything; then reads
-// it again as the root alone (the weak-link cleanup) and writes that tree.
+// it again as the root alone (the weak-link cleanup) and writes that tree,
+// and strictly (each flag gating the data it announces), writing that back.
 // Anything but the library's run-time error, any sanitizer report and any
 // read that allocates far more than the input could fill is a finding.
 #include "FuzzSupport.h"
@@ -37,6 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::runtime_error&) {
     }
     if (!read) return 0;
+    try {
+        InStream in(bytes);
+        in.SetStrict(true);
+        FileHeader header;
+        FileFooter footer;
+        ObjectList objects;
+        {
+            fuzz::AllocationBound bound("reading strictly", size);
+            objects = ReadBlocksFromStream(in, &header, &footer);
+        }
+        OutStream out;
+        WriteBlocksToStream(out, header, objects, footer.rootIndices);
+    } catch (const std::runtime_error&) {
+    }
     try {
         InStream in(bytes);
         BlockRef<NiObject> root = ReadStream(in);
