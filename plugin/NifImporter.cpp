@@ -97,8 +97,8 @@ void NifImporter::LoadSettings() {
 }
 
 void NifImporter::ReadModel() {
-    // Every root the footer names: a file may hold more than one tree.
-    Roots = Vornik::ReadModelRoots(win32::NativePath(FileName));
+    // Every tree the footer's roots lie in: a file may hold more than one.
+    FooterRoots = Vornik::ReadModelRoots(win32::NativePath(FileName), &Roots);
     Root = Roots.empty() ? BlockRef<Vornik::NiObject>() : Roots.front();
     CollectNodes();
 }

@@ -98,8 +98,13 @@ public:
     bool ImportSkeleton = false;
     bool ModelHasSkeleton = false;
     bool ModelIsBiped = false;
-    // Every root the file's footer names, each to the top of its tree.
+    // Every scene-graph root the file's footer names, each to the top of its
+    // tree and listed once: the trees the import builds.
     std::vector<Vornik::BlockRef<Vornik::NiObject>> Roots;
+    // Every root the footer names, of any class, in footer order (data and
+    // properties among them, and roots inside another root's tree): the
+    // file's own list, kept beside Roots with the trees it names.
+    std::vector<Vornik::BlockRef<Vornik::NiObject>> FooterRoots;
     // Every node below the roots, the roots excluded, in name order; nodes
     // of one name in the order the tree lists them.
     std::vector<Vornik::BlockRef<Vornik::NiNode>> NodeList;

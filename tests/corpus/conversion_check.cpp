@@ -3,9 +3,11 @@
 // A write either refuses with an error before anything is written, or reads
 // back with the same roots in the same order, holding as many vertices,
 // triangles, skin weights, animation keys, extra data, collision blocks and
-// blocks in all reachable from the roots as the original. Any loss fails the
-// check.
+// blocks in all reachable from the roots as the original, and with a footer
+// that names what the original's names, as a program loading the written
+// bytes finds it. Any loss fails the check.
 #include "CorpusFiles.h"
+#include "FooterCheck.h"
 #include "blocks/collision/NiCollisionData.h"
 #include "blocks/collision/NiCollisionObject.h"
 #include "blocks/scene/NiExtraData.h"
@@ -102,6 +104,12 @@ std::string Describe(const Counts& c) {
     return os.str();
 }
 
+// Why the footer a program finds in the written bytes does not name what
+// the original's names, or "": a root or a block under one dropped is lost.
+std::string FooterLoss(const FooterCheck::Footer& original, const std::string& written) {
+    return FooterCheck::Compare(original, FooterCheck::ReadFooter(written));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,8 +127,11 @@ int main(int argc, char** argv) {
         std::cout.rdbuf(sink.rdbuf());
         std::vector<BlockRef<NiObject>> roots;
         Counts original;
+        FooterCheck::Footer originalFooter;
         try {
-            InStream in(ReadAll(p));
+            const std::string file = ReadAll(p);
+            originalFooter = FooterCheck::ReadFooter(file);
+            InStream in(file);
             roots = ReadStreamRoots(in);
             original = Measure(roots);
         } catch (const std::exception&) {
@@ -147,6 +158,8 @@ int main(int argc, char** argv) {
                     const Counts copy = Measure(ReadStreamRoots(in));
                     if (!(copy == original))
                         failure = Describe(original) + " became " + Describe(copy);
+                    else
+                        failure = FooterLoss(originalFooter, bytes);
                 } catch (const std::exception& e) {
                     failure = std::string("does not read back: ") + e.what();
                 }

@@ -7,6 +7,7 @@
 
 #include "blocks/anim/NiKeyframeController.h"
 #include "blocks/anim/NiKeyframeData.h"
+#include "blocks/scene/NiMaterialProperty.h"
 #include "blocks/scene/NiSkinInstance.h"
 #include "blocks/scene/NiTriShape.h"
 #include "blocks/scene/NiTriShapeData.h"
@@ -352,15 +353,20 @@ TEST_F(PlacementTest, EveryRootOfTheFileIsImported) {
     ASSERT_EQ(Import(kFile), 1);
     ExpectMeshLikeTheFile(Only("Lonely"), lonely);
 
-    // Two trees, each named by the footer.
+    // Two trees, each named by the footer, which names beside them, as real
+    // files do, a shape's data, a node inside the second tree and a
+    // property: each tree is built once, and nothing twice.
     host::test::Reset();
     auto torso = Quad("Torso");
+    BlockRef<NiMaterialProperty> material(new NiMaterialProperty);
+    torso->AddProperty(material);
     auto body = Placed(Node("Body", {torso}), Float3(0, 0, 10), Mat33(), 1.0f);
     auto halo = Placed(Quad("Halo"), Float3(0, 0, 1), Mat33(), 1.0f);
     auto glow = Placed(Node("Glow", {halo}), Float3(0, 2, 0), Mat33(), 1.0f);
     auto first = Node("Scene Root", {body});
     auto second = Placed(Node("Effects", {glow}), Float3(5, 0, 0), Mat33(), 2.0f);
-    VornikTest::WriteRootsFile(Native(kFile), {first, second}, {first, second});
+    VornikTest::WriteRootsFile(Native(kFile), {first, second},
+                               {first, halo->GetData(), glow, second, material});
     ASSERT_EQ(Import(kFile), 1);
     ExpectWorldIs(Only("Body"), body->GetWorldTransform());
     ExpectWorldIs(Only("Glow"), glow->GetWorldTransform());

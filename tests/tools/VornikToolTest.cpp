@@ -102,25 +102,29 @@ TEST_F(VornikToolTest, RewriteKeepsEveryRootTheFooterNames) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FileBytes(out), FileBytes(in));
 
-    // At a version, or a user version only: every root's tree, in footer order.
+    // At a version, or a user version only: every root the footer names, in
+    // its place, and every root's tree; the block no root reaches is left
+    // out, and the program says so.
     for (const std::string option :
          {"--version 4.0.0.2", "--version 20.0.0.5", "--user-version 11"}) {
         SCOPED_TRACE(option);
         fs::remove(out);
         run = Vornik("rewrite '" + in.string() + "' '" + out.string() + "' " + option);
         ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "vornik: note: 1 block that no root of the file reaches is left out\n");
         std::ostringstream sink;
         std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
         const std::vector<BlockRef<NiObject>> roots = ReadModelRoots(out.string());
         std::cout.rdbuf(saved);
-        ASSERT_EQ(roots.size(), 3u);
+        ASSERT_EQ(roots.size(), 5u);
         std::vector<std::string> names;
         for (const auto& root : roots)
-            names.push_back(static_cast<NiNode*>(root.Get())->GetName());
-        EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+            names.push_back(root ? static_cast<NiNode*>(root.Get())->GetName() : "none");
+        EXPECT_EQ(names, (std::vector<std::string>{"a", "in a", "none", "b", "c"}));
         ASSERT_EQ(static_cast<NiNode*>(roots[0].Get())->GetChildren().size(), 1u);
-        const auto bExtra = static_cast<NiNode*>(roots[1].Get())->GetExtraData();
-        const auto cExtra = static_cast<NiNode*>(roots[2].Get())->GetExtraData();
+        EXPECT_EQ(static_cast<NiNode*>(roots[0].Get())->GetChildren()[0].Get(), roots[1].Get());
+        const auto bExtra = static_cast<NiNode*>(roots[3].Get())->GetExtraData();
+        const auto cExtra = static_cast<NiNode*>(roots[4].Get())->GetExtraData();
         ASSERT_EQ(bExtra.size(), 1u);
         ASSERT_EQ(cExtra.size(), 1u);
         EXPECT_EQ(bExtra.front().Get(), cExtra.front().Get());
