@@ -41,9 +41,11 @@ struct Target {
     const char* text;
 };
 // User versions are stored from 10.1.0.0 on: below, 0 and 11 write alike.
+// 20.0.0.4 is written as the games of that version write it, with 11.
 const Target kTargets[] = {
     {V(4, 0, 0, 2), 0, "4.0.0.2"},   {V(10, 0, 1, 0), 0, "10.0.1.0"},
     {V(10, 2, 0, 0), 0, "10.2.0.0"}, {V(10, 2, 0, 0), 11, "10.2.0.0/11"},
+    {V(20, 0, 0, 4), 11, "20.0.0.4/11"},
     {V(20, 0, 0, 5), 0, "20.0.0.5"}, {V(20, 0, 0, 5), 11, "20.0.0.5/11"},
 };
 
