@@ -48,18 +48,20 @@ int List(const std::vector<std::string>& args) {
 }
 
 // A block that no root reaches is part of no tree a program loads from the
-// file; a conversion leaves it out, and says so.
-void NoteUnreached(const ObjectList& blocks, const std::vector<BlockRef<NiObject>>& roots) {
+// file, and a conversion writes the roots' trees only: rather than drop it
+// while saying the write went well, the conversion is refused.
+void RefuseUnreached(const ObjectList& blocks, const std::vector<BlockRef<NiObject>>& roots) {
     std::set<const NiObject*> reached;
     for (const auto& root : roots)
         for (const NiObject* block : ReachableBlocks(root.Get()))
             reached.insert(block);
     const size_t left = blocks.size() - std::min(blocks.size(), reached.size());
     if (left > 0)
-        std::cerr << "vornik: note: " << left
-                  << (left == 1 ? " block that no root of the file reaches is"
-                                : " blocks that no root of the file reaches are")
-                  << " left out\n";
+        throw std::runtime_error(
+            std::to_string(left) +
+            (left == 1 ? " block that no root of the file reaches would be lost"
+                       : " blocks that no root of the file reaches would be lost") +
+            "; a rewrite without --version or --user-version keeps every block");
 }
 
 int Rewrite(const std::vector<std::string>& args) {
@@ -104,8 +106,8 @@ int Rewrite(const std::vector<std::string>& args) {
         WriteBlocksToStream(out, header, blocks, footer.rootIndices);
     } else {
         const std::vector<BlockRef<NiObject>> roots = ModelRoots(blocks, footer);
+        RefuseUnreached(blocks, roots);
         WriteStream(out, roots, version, user, &header);
-        NoteUnreached(blocks, roots);
     }
     std::ofstream f(files[1], std::ios::binary | std::ios::trunc);
     f.write(out.str().data(), static_cast<std::streamsize>(out.str().size()));

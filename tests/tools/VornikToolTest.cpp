@@ -81,8 +81,9 @@ TEST_F(VornikToolTest, HelpGoesToStandardOutputAndAWrongCommandLineToStandardErr
 }
 
 TEST_F(VornikToolTest, RewriteKeepsEveryRootTheFooterNames) {
-    const fs::path in = dir / "roots.nif", out = dir / "rewritten.nif";
-    {
+    const fs::path in = dir / "roots.nif", orphaned = dir / "orphaned.nif",
+                   out = dir / "rewritten.nif";
+    for (const bool withOrphan : {false, true}) {
         BlockRef<NiNode> a(new NiNode), b(new NiNode), c(new NiNode), inA(new NiNode);
         a->SetName("a");
         b->SetName("b");
@@ -92,26 +93,36 @@ TEST_F(VornikToolTest, RewriteKeepsEveryRootTheFooterNames) {
         BlockRef<NiStringExtraData> shared(new NiStringExtraData);
         b->AddExtraData(shared, V(20, 0, 0, 5));
         c->AddExtraData(shared, V(20, 0, 0, 5));
-        // The footer names a block inside a's tree, an empty entry, and
-        // names no root for the last block.
-        VornikTest::WriteRootsFile(in.string(), {c, a, b, BlockRef<NiNode>(new NiNode)},
+        // The footer names a block inside a's tree and an empty entry; the
+        // orphaned file also holds a last block that no root reaches.
+        std::vector<BlockRef<NiObject>> trees{c, a, b};
+        if (withOrphan) trees.push_back(BlockRef<NiNode>(new NiNode));
+        VornikTest::WriteRootsFile((withOrphan ? orphaned : in).string(), trees,
                                    {a, inA, BlockRef<NiObject>(), b, c}, V(20, 0, 0, 5));
     }
-    // Without a version: the file as it is.
-    ToolRun run = Vornik("rewrite '" + in.string() + "' '" + out.string() + "'");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(FileBytes(out), FileBytes(in));
+    // Without a version: the file as it is, orphan and all.
+    for (const fs::path& file : {in, orphaned}) {
+        const ToolRun run = Vornik("rewrite '" + file.string() + "' '" + out.string() + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(FileBytes(out), FileBytes(file));
+    }
+    ToolRun run;
 
     // At a version, or a user version only: every root the footer names, in
-    // its place, and every root's tree; the block no root reaches is left
-    // out, and the program says so.
+    // its place, and every root's tree; a block that no root reaches would be
+    // lost, so that conversion is refused and writes nothing.
     for (const std::string option :
          {"--version 4.0.0.2", "--version 20.0.0.5", "--user-version 11"}) {
         SCOPED_TRACE(option);
         fs::remove(out);
+        run = Vornik("rewrite '" + orphaned.string() + "' '" + out.string() + "' " + option);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "vornik: 1 block that no root of the file reaches would be lost; a "
+                           "rewrite without --version or --user-version keeps every block\n");
+        EXPECT_FALSE(fs::exists(out));
         run = Vornik("rewrite '" + in.string() + "' '" + out.string() + "' " + option);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "vornik: note: 1 block that no root of the file reaches is left out\n");
+        EXPECT_EQ(run.err, "");
         std::ostringstream sink;
         std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
         const std::vector<BlockRef<NiObject>> roots = ReadModelRoots(out.string());
