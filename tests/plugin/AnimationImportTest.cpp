@@ -127,6 +127,50 @@ protected:
     const std::string file = "C:\\Models\\animated.nif";
 };
 
+TEST_F(AnimationImportTest, RotationKeysTakeThePlaceOfAMirror) {
+    // Two nodes mirrored by a negative scale: the still one keeps its mirror;
+    // rotation keys replace the rotation alone, so the other is its keys'
+    // turn at its scale, -2, mirror and all.
+    auto mirrored = [](const char* name) {
+        BlockRef<NiNode> node = Named(name);
+        node->SetLocalTranslation(Float3(1, 2, 3));
+        node->SetLocalScale(-2.0f);
+        return node;
+    };
+    BlockRef<NiNode> still = mirrored("Still");
+    BlockRef<NiNode> turning = mirrored("Turning");
+    BlockRef<NiKeyframeData> data(new NiKeyframeData);
+    AnimKey<Quaternion> key;
+    key.data = Quaternion(0.7071068f, 0, 0, 0.7071068f);
+    data->SetRotationType(KeyType::LINEAR_KEY);
+    data->SetQuaternionKeys({key});
+    BlockRef<NiKeyframeController> controller(new NiKeyframeController);
+    controller->SetData(data);
+    turning->AddController(controller);
+    BlockRef<NiNode> root = Named("Scene Root");
+    BlockRef<NiNode> holder = Named("Holder");
+    holder->AddChild(still);
+    holder->AddChild(turning);
+    root->AddChild(holder);
+    MakeNif(file, root);
+    ASSERT_EQ(Import(file), 1);
+
+    auto det = [](const Matrix3& m) {
+        return DotProd(CrossProd(m.GetRow(0), m.GetRow(1)), m.GetRow(2));
+    };
+    const Matrix3 held = host::test::WorldTM(host::test::FindNode("Still"));
+    EXPECT_NEAR(det(held), -8.0f, 1e-4f);
+    EXPECT_EQ(held.GetTrans(), Point3(1, 2, 3));
+    const Matrix3 turned = host::test::WorldTM(host::test::FindNode("Turning"));
+    EXPECT_NEAR(det(turned), -8.0f, 1e-4f);
+    // -2 times the quarter turn about z.
+    const Point3 rows[3] = {Point3(0, -2, 0), Point3(2, 0, 0), Point3(0, 0, -2)};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(turned.GetRow(i)[j], rows[i][j], 1e-5f) << "row " << i;
+    EXPECT_EQ(turned.GetTrans(), Point3(1, 2, 3));
+}
+
 TEST_F(AnimationImportTest, EveryObjectWithKeyframeDataGetsItsKeysWhereverItIs) {
     // Nodes that sort before and after the first node, the first node itself
     // and a leaf first in name order change nothing.

@@ -175,7 +175,6 @@ TEST_F(AnimationPlacementTest, KeysReplaceOnlyTheirOwnPartOfAStretchedOrMirrored
         float determinant; // of the keyed node's world matrix, the holder's 1.5 aside
         bool keyShape = false;
     } cases[] = {
-        {"negative scale, rotation keys", IdentityMat33, -2, {{}, key, {}}, -8},
         {"mirrored matrix, rotation keys", Diagonal(-1, 1, 1), 2, {{}, key, {}}, 8},
         {"stretched matrix, rotation keys", stretched, 2, {{}, key, {}}, 8},
         {"mirrored matrix, scale keys", Diagonal(-1, 1, 1), 1, {{}, {}, 2.0f}, -8},
