@@ -1,6 +1,7 @@
 // The file's scene-graph nodes as host bones and dummy helpers.
 #include "plugin/HostTransform.h"
 #include "plugin/NifImporter.h"
+#include "plugin/ScenePath.h"
 #include "plugin/objectParams/objectParams.h"
 
 #include "blocks/anim/NiKeyframeController.h"
@@ -137,7 +138,7 @@ private:
             if (INode* hostParent = importer.FindHostNode(parent))
                 hostParent->AttachChild(hostNode, 1);
             FitHostNode(hostNode, placement);
-            hostNode->Hide(node->GetFlagBit0() ? 1 : 0);
+            hostNode->Hide(HiddenOnPath(*node) ? 1 : 0);
         }
         Nodes(kidNodes);
     }
@@ -183,7 +184,7 @@ void NifImporter::ImportRootNodes() {
             SetNodeTransform(hostNode, placement.position, placement.rotation, placement.stretch,
                              kSetAll, 0);
             FitHostNode(hostNode, placement);
-            hostNode->Hide(root->GetFlagBit0() ? 1 : 0);
+            hostNode->Hide(HiddenOnPath(*root) ? 1 : 0);
         } catch (std::exception&) {
         } catch (...) {
         }
