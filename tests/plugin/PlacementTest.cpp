@@ -338,10 +338,15 @@ TEST_F(PlacementTest, AMeshUnderAnUnnamedNodeOrRightUnderTheRootIsLinkedAndPlace
     INode* lampNode = Only("Lamp");
     EXPECT_EQ(lampNode->GetParentNode(), holder);
     ExpectMeshLikeTheFile(lampNode, lamp);
-    // The root has no host node: the floor sits at the top, at its place in
-    // the root's frame.
+    // The root moves, turns and scales its tree: it has a dummy of its own,
+    // at its placement, and the floor lies under it.
+    INode* rootNode = Only("Scene Root");
+    EXPECT_EQ(host::test::Kind(rootNode), host::test::NodeKind::Dummy);
+    EXPECT_EQ(rootNode->GetParentNode(), GetCOREInterface()->GetRootNode());
+    ExpectWorldIs(rootNode, root->GetWorldTransform());
+    EXPECT_EQ(holder->GetParentNode(), rootNode);
     INode* floorNode = Only("Floor");
-    EXPECT_EQ(floorNode->GetParentNode(), GetCOREInterface()->GetRootNode());
+    EXPECT_EQ(floorNode->GetParentNode(), rootNode);
     ExpectMeshLikeTheFile(floorNode, floor);
 }
 
@@ -372,8 +377,10 @@ TEST_F(PlacementTest, EveryRootOfTheFileIsImported) {
     ExpectWorldIs(Only("Glow"), glow->GetWorldTransform());
     ExpectMeshLikeTheFile(Only("Torso"), torso);
     ExpectMeshLikeTheFile(Only("Halo"), halo);
+    // Only the root that places its tree has a host node.
     EXPECT_TRUE(Named("Scene Root").empty());
-    EXPECT_TRUE(Named("Effects").empty());
+    ExpectWorldIs(Only("Effects"), second->GetWorldTransform());
+    EXPECT_EQ(Only("Glow")->GetParentNode(), Only("Effects"));
 }
 
 TEST_F(PlacementTest, AScaleOfZeroGivesATinyFiniteScale) {
