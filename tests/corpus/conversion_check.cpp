@@ -3,10 +3,13 @@
 // A write either refuses with an error before anything is written, or reads
 // back with the same roots in the same order, holding as many vertices,
 // triangles, skin weights, animation keys, extra data, collision blocks and
-// blocks in all reachable from the roots as the original. Any loss fails the
-// check. Each written file is read a second time as other readers read it
-// (tests/support/StrictRead.h): a disagreement there is a loss too.
+// blocks in all reachable from the roots as the original, and with a footer
+// that names what the original's names, as a program loading the written
+// bytes finds it. Each written file is read a second time as other readers
+// read it (tests/support/StrictRead.h): a disagreement there is a loss too.
+// Any loss fails the check.
 #include "CorpusFiles.h"
+#include "FooterCheck.h"
 #include "support/StrictRead.h"
 #include "blocks/collision/NiCollisionData.h"
 #include "blocks/collision/NiCollisionObject.h"
@@ -41,9 +44,11 @@ struct Target {
     const char* text;
 };
 // User versions are stored from 10.1.0.0 on: below, 0 and 11 write alike.
+// 20.0.0.4 is written as the games of that version write it, with 11.
 const Target kTargets[] = {
     {V(4, 0, 0, 2), 0, "4.0.0.2"},   {V(10, 0, 1, 0), 0, "10.0.1.0"},
     {V(10, 2, 0, 0), 0, "10.2.0.0"}, {V(10, 2, 0, 0), 11, "10.2.0.0/11"},
+    {V(20, 0, 0, 4), 11, "20.0.0.4/11"},
     {V(20, 0, 0, 5), 0, "20.0.0.5"}, {V(20, 0, 0, 5), 11, "20.0.0.5/11"},
 };
 
@@ -104,6 +109,12 @@ std::string Describe(const Counts& c) {
     return os.str();
 }
 
+// Why the footer a program finds in the written bytes does not name what
+// the original's names, or "": a root or a block under one dropped is lost.
+std::string FooterLoss(const FooterCheck::Footer& original, const std::string& written) {
+    return FooterCheck::Compare(original, FooterCheck::ReadFooter(written));
+}
+
 // The strict read of a written file must find what the ordinary one finds.
 std::string StrictFailure(const std::string& bytes, const Counts& original) {
     const StrictRead::Result strict = StrictRead::Read(bytes);
@@ -135,8 +146,11 @@ int main(int argc, char** argv) {
         std::cout.rdbuf(sink.rdbuf());
         std::vector<BlockRef<NiObject>> roots;
         Counts original;
+        FooterCheck::Footer originalFooter;
         try {
-            InStream in(ReadAll(p));
+            const std::string file = ReadAll(p);
+            originalFooter = FooterCheck::ReadFooter(file);
+            InStream in(file);
             roots = ReadStreamRoots(in);
             original = Measure(roots);
         } catch (const std::exception&) {
@@ -165,6 +179,8 @@ int main(int argc, char** argv) {
                     const Counts copy = Measure(ReadStreamRoots(in));
                     if (!(copy == original))
                         failure = Describe(original) + " became " + Describe(copy);
+                    else
+                        failure = FooterLoss(originalFooter, bytes);
                 } catch (const std::exception& e) {
                     failure = std::string("does not read back: ") + e.what();
                 }
