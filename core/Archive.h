@@ -16,6 +16,14 @@
 //                                 without it)
 //   has(label, flag, container)   a flag saying whether a list is stored; a
 //                                 write sets it when the list holds entries
+//                                 (or, given a bool, when that is true)
+//   announcedBy(flag, body)       data in `body` marked announced(...) that
+//                                 the ordinary read takes whatever the flag
+//                                 holds and the strict read only when it
+//                                 is set
+//   derived(label, n, value)      a count or size that follows from other
+//                                 data: written as `value`, which the strict
+//                                 read requires
 //   jagged(label, rows, lengths)  rows sized by an earlier array of lengths
 //   keys(label, keys, keyType)    animation keys of one key type
 //   either(label, first, second, secondAllowed)
@@ -276,8 +284,22 @@ public:
     template <class F> void indent(F&& body) { body(); }
 
     // Only the writer derives the flag; every other archive sees a field.
-    template <class T, class C> void has(const char* label, T& flag, C&) {
+    template <class T, class C> void has(const char* label, T& flag, const C&) {
         Self().field(label, flag);
+    }
+    // Data that a flag announces, where real files never hold the one
+    // without the other: the ordinary read takes the `announced` parts of
+    // `body` whatever the flag holds, the strict read (as other readers)
+    // only when it is set. The writer derives such a flag from the data
+    // (`has`), so that both reads agree on what it writes.
+    template <class F> void announcedBy(bool, F&& body) { body(); }
+    template <class F> void announced(F&& body) { body(); }
+    // A count or size that follows from other data of the block, as real
+    // files always hold it: the writer stores and writes `value`, the strict
+    // read refuses a file that holds another; the ordinary read keeps what
+    // the file says.
+    template <class T> void derived(const char* label, T& member, const T&) {
+        Self().field(label, member);
     }
     // Only the writer pads; every other archive sees a sized array.
     template <class C, class N> void padded(const char* label, C& c, const N& n) {
@@ -409,9 +431,26 @@ template <class E> uint64_t MinElementSize(FileVersion v, UserVersion u) {
 class ReadArchive : public ArchiveBase<ReadArchive> {
 public:
     ReadArchive(InStream& in, LinkStack& links, FileVersion v, UserVersion u)
-        : in(in), links(links), version(v), user(u) {}
+        : in(in), links(links), version(v), user(u), strict(in.Strict()) {}
     static constexpr bool TestsVersions() { return true; }
     static constexpr bool TestsValues() { return true; }
+
+    template <class F> void announcedBy(bool flag, F&& body) {
+        const bool was = silenced;
+        if (strict && !flag) silenced = true;
+        body();
+        silenced = was;
+    }
+    template <class F> void announced(F&& body) {
+        if (!silenced) body();
+    }
+    template <class T> void derived(const char* label, T& member, const T& value) {
+        field(label, member);
+        if (strict && member != value)
+            throw std::runtime_error(std::string("\"") + label + "\" holds " +
+                                     std::to_string(member) + " where the data it goes with makes " +
+                                     std::to_string(value) + ".");
+    }
 
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T& ref) { Element(ref); }
@@ -487,6 +526,9 @@ public:
     UserVersion user;
 
 private:
+    const bool strict;
+    // Inside data whose announcing flag is clear, in a strict read.
+    bool silenced = false;
     template <class C, class N> void Size(const char* label, C& c, const N& n) {
         using E = typename C::value_type;
         const uint64_t count = static_cast<uint64_t>(n);
@@ -625,9 +667,18 @@ public:
     }
     // A list read from a version without its flag holds entries while the
     // flag stays clear: the write sets the flag, so the list is not left out.
+    template <class T> void derived(const char* label, T& member, const T& value) {
+        if (unstored) return;
+        member = value;
+        field(label, member);
+    }
     template <class T, class C> void has(const char* label, T& flag, const C& c) {
         if (unstored) return;
-        if (!flag && !c.empty()) flag = true;
+        if constexpr (std::is_same_v<C, bool>) {
+            if (!flag && c) flag = true;
+        } else {
+            if (!flag && !c.empty()) flag = true;
+        }
         field(label, flag);
     }
     template <class R, class L>
@@ -1033,7 +1084,7 @@ private:
 
 // ---------------------------------------------------------------------------
 // Links that do not count (weak links, back-pointers, owning links held
-// uncounted), visited in one of three ways:
+// uncounted), visited in one of three ways (or every link field collected):
 //   outside a live set: after a read, a block that stays alive empties every
 //     weak link whose target is not among the blocks that stay alive;
 //   forgetting a target: a block whose tied target dies empties every weak
@@ -1043,9 +1094,12 @@ private:
 
 class WeakArchive : public LinkWalker<WeakArchive> {
 public:
-    enum class Mode { OutsideLive, Forget, Uncount };
+    enum class Mode { OutsideLive, Forget, Uncount, Collect };
     explicit WeakArchive(const BlockNumbers& live) : mode(Mode::OutsideLive), live(&live) {}
     WeakArchive(Mode mode, const NiObject& target) : mode(mode), target(&target) {}
+    // Collects the target of every link field, owning or weak, but no
+    // back-pointer that is not a field.
+    explicit WeakArchive(std::vector<NiObject*>& targets) : mode(Mode::Collect), targets(&targets) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return false; }
     FileVersion version = 0;
@@ -1057,6 +1111,7 @@ public:
         case Mode::OutsideLive: return live->Contains(p);
         case Mode::Forget: return p != target;
         case Mode::Uncount: return true;
+        case Mode::Collect: return true;
         }
         return true;
     }
@@ -1067,11 +1122,18 @@ public:
     template <class T> void pointer(T*& p) {
         if (p && !Keeps(static_cast<const NiObject*>(p))) p = nullptr;
     }
-    template <class T> void Link(T*& weak) { pointer(weak); }
+    template <class T> void Link(T*& weak) {
+        if (mode == Mode::Collect)
+            Collect(weak);
+        else
+            pointer(weak);
+    }
     template <class T> void Link(BlockRef<T>& ref) {
         const NiObject* p = static_cast<const NiObject*>(ref.Get());
         if (!p) return;
-        if (mode == Mode::Uncount) {
+        if (mode == Mode::Collect) {
+            Collect(ref.Get());
+        } else if (mode == Mode::Uncount) {
             if (p == target) ref.Uncount();
         } else if (!ref.Counted() && !Keeps(p)) {
             ref.Forget();
@@ -1081,8 +1143,12 @@ public:
     const Mode mode;
 
 private:
+    template <class T> void Collect(T* p) {
+        if (p) targets->push_back(static_cast<NiObject*>(p));
+    }
     const BlockNumbers* live = nullptr;
     const NiObject* target = nullptr;
+    std::vector<NiObject*>* targets = nullptr;
 };
 
 // A write at a version whose layout lacks a list (`stored` says which do

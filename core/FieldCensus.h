@@ -64,7 +64,7 @@ public:
         if (Met(label)) return;
         Chose(label, static_cast<uint64_t>(n) ? ">0" : "0");
     }
-    template <class T, class C> void has(const char* label, T& flag, C&) {
+    template <class T, class C> void has(const char* label, T& flag, const C&) {
         if (Met(label)) return;
         Chose(label, flag ? "1" : "0");
     }

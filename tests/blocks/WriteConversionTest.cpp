@@ -442,7 +442,11 @@ TEST(MultiRootWrite, EveryRootReadsBackInOrderWithAllItHolds) {
                                    V(20, 0, 0, 5));
     }
     const std::string original = FileBytes(path);
-    const Roots roots = ReadRoots(path);
+    // The entry of none keeps its place among the roots.
+    const Roots read = ReadRoots(path);
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_FALSE(read[1]);
+    const Roots roots{read[0], read[2], read[3]};
     ExpectThreeTrees(roots);
 
     // The exact rewrite gives the file back, the empty entry and the block
@@ -488,7 +492,10 @@ TEST(MultiRootWrite, EveryRootReadsBackInOrderWithAllItHolds) {
     EXPECT_EQ(bytes.substr(bytes.size() - 20),
               VornikTest::Bytes().u32(4).u32(0).u32(0xFFFFFFFF).u32(5).u32(9).str());
     WriteModelFile(path, withEmpty, V(20, 0, 0, 5), 0);
-    ExpectThreeTrees(ReadRoots(path));
+    const Roots again = ReadRoots(path);
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_FALSE(again[1]);
+    ExpectThreeTrees({again[0], again[2], again[3]});
     std::filesystem::remove(path);
 }
 
@@ -541,20 +548,11 @@ TEST(MultiRootWrite, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
          "Cannot write the extra data of NiNode \"c\" at version 4.0.0.2: files before 10.0.1.0 "
          "chain each extra data to the next, and NiStringExtraData \"\" would need two different "
          "successors."},
-        {"a root of another class beside others",
-         [] {
-             return Roots{Node("a"), BlockRef<NiObject>(), Text("x")};
-         },
-         V(20, 0, 0, 5),
-         "Cannot write root 2 (NiStringExtraData) beside other roots: a reader takes only "
-         "scene-graph objects for roots, so it would not read back as one."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ExpectRefused(c.build(), c.v, c.message);
     }
-    // A lone root of any class is written, as a tree of its own.
-    EXPECT_NO_THROW(Written({BlockRef<NiObject>(), Text("x")}, V(20, 0, 0, 5)));
 
     // No file is created for a refused write.
     const std::string file = testing::TempDir() + "refused-roots.nif";

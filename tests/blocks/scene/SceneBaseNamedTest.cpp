@@ -277,13 +277,19 @@ TEST(SceneBaseNamed, StringExtraDataBytesRemaining) {
     s.SetData("abc");
     EXPECT_EQ(Written(s, V(4, 2, 2, 0)), Bytes().u32(kNone).u32(7).str("abc").str());
     EXPECT_EQ(Written(s, V(10, 0, 1, 0)), Bytes().str("").str("abc").str());
-    // Read from a file that has no count, it writes 0 at an old version.
+    // Read from a file that has no count, it is written with what the
+    // string takes at an old version.
     NiStringExtraData fromNew;
     ReadFrom(fromNew, Bytes().str("n").str("hello"), V(20, 0, 0, 5));
-    EXPECT_EQ(Written(fromNew, V(4, 2, 2, 0)), Bytes().u32(kNone).u32(0).str("hello").str());
+    EXPECT_EQ(Written(fromNew, V(4, 2, 2, 0)), Bytes().u32(kNone).u32(9).str("hello").str());
     EXPECT_EQ(
         fromNew.AsText(false),
-        "  Name:  n\n  Next Extra Data:  NULL\n  Bytes Remaining:  0\n  String Data:  hello\n");
+        "  Name:  n\n  Next Extra Data:  NULL\n  Bytes Remaining:  9\n  String Data:  hello\n");
+    // A count a file gave is kept, whatever it says: real files hold 0 there
+    // as often as the string's size.
+    NiStringExtraData fromOld;
+    ReadFrom(fromOld, Bytes().u32(kNone).u32(0).str("hello"), V(4, 0, 0, 2));
+    EXPECT_EQ(Written(fromOld, V(4, 0, 0, 2)), Bytes().u32(kNone).u32(0).str("hello").str());
 }
 
 TEST(SceneBaseNamed, OneValueExtraData) {
