@@ -665,13 +665,13 @@ public:
         }
         array(label, c, n);
     }
-    // A list read from a version without its flag holds entries while the
-    // flag stays clear: the write sets the flag, so the list is not left out.
     template <class T> void derived(const char* label, T& member, const T& value) {
         if (unstored) return;
         member = value;
         field(label, member);
     }
+    // A list read from a version without its flag holds entries while the
+    // flag stays clear: the write sets the flag, so the list is not left out.
     template <class T, class C> void has(const char* label, T& flag, const C& c) {
         if (unstored) return;
         if constexpr (std::is_same_v<C, bool>) {

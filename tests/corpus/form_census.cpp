@@ -44,8 +44,9 @@ struct Target {
     UserVersion user;
 };
 // The versions the conversion check writes.
-const Target kTargets[] = {{V(4, 0, 0, 2), 0},  {V(10, 0, 1, 0), 0},  {V(10, 2, 0, 0), 0},
-                           {V(10, 2, 0, 0), 11}, {V(20, 0, 0, 5), 0}, {V(20, 0, 0, 5), 11}};
+const Target kTargets[] = {{V(4, 0, 0, 2), 0},   {V(10, 0, 1, 0), 0}, {V(10, 2, 0, 0), 0},
+                           {V(10, 2, 0, 0), 11},  {V(20, 0, 0, 4), 11}, {V(20, 0, 0, 5), 0},
+                           {V(20, 0, 0, 5), 11}};
 
 using Layout = std::pair<FileVersion, UserVersion>;
 // Per class and layout, each choice with the files that hold it.
