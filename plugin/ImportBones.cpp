@@ -1,6 +1,7 @@
 // The file's scene-graph nodes as host bones and dummy helpers.
 #include "plugin/HostTransform.h"
 #include "plugin/NifImporter.h"
+#include "plugin/ScenePath.h"
 #include "plugin/objectParams/objectParams.h"
 
 #include "blocks/scene/NiTriBasedGeom.h"
@@ -135,7 +136,7 @@ private:
             if (INode* hostParent = importer.FindHostNode(parent))
                 hostParent->AttachChild(hostNode, 1);
             FitHostNode(hostNode, placement);
-            hostNode->Hide(node->GetFlagBit0() ? 1 : 0);
+            hostNode->Hide(HiddenOnPath(*node) ? 1 : 0);
         }
         Nodes(kidNodes);
     }

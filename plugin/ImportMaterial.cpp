@@ -1,6 +1,7 @@
 // A shape's rendering properties as a host standard material with bitmap
 // textures.
 #include "plugin/NifImporter.h"
+#include "plugin/ScenePath.h"
 #include "plugin/objectParams/objectParams.h"
 
 #include "blocks/scene/NiMaterialProperty.h"
@@ -8,6 +9,8 @@
 #include "blocks/scene/NiTexturingProperty.h"
 #include "blocks/scene/NiWireframeProperty.h"
 #include "core/Enums.h"
+
+#include <algorithm>
 
 using namespace Vornik;
 
@@ -26,13 +29,16 @@ constexpr int kBumpMap = 8;
 
 constexpr int Slot(TextureSlot s) { return static_cast<int>(s); }
 
-template <class T> BlockRef<T> FindProperty(const std::vector<BlockRef<NiProperty>>& properties) {
-    for (const auto& p : properties)
-        if (auto cast = CastBlock<T>(p)) return cast;
-    return BlockRef<T>();
-}
-
 Color ToColor(const ColorRGB& c) { return Color(c.r, c.g, c.b); }
+
+// The host's glossiness runs from 0 to 1. Files give the specular exponent,
+// most of them on the scale of 0 to 100 that the divisor maps onto the
+// host's range, and some above it (to 128 and beyond): those get the
+// host's highest. A negative value or a NaN gives none.
+float HostShininess(float glossiness) {
+    const float shininess = glossiness / kShininessDivisor;
+    return shininess > 0 ? std::min(shininess, 1.0f) : 0.0f;
+}
 
 BitmapTex* MakeBitmapTexture(const NifImporter& importer, const BlockRef<NiSourceTexture>& source) {
     if (!source) return nullptr;
@@ -57,10 +63,9 @@ BitmapTex* SlotTexture(const NifImporter& importer, const NiTexturingProperty& t
 } // namespace
 
 void NifImporter::ImportMaterial(ImpNode* importNode, const BlockRef<NiAVObject>& shape) {
-    const std::vector<BlockRef<NiProperty>> properties = shape->GetProperties();
-    const auto textures = FindProperty<NiTexturingProperty>(properties);
-    const auto material = FindProperty<NiMaterialProperty>(properties);
-    const auto wireframe = FindProperty<NiWireframeProperty>(properties);
+    const auto textures = FindPathProperty<NiTexturingProperty>(*shape);
+    const auto material = FindPathProperty<NiMaterialProperty>(*shape);
+    const auto wireframe = FindPathProperty<NiWireframeProperty>(*shape);
     if (!material) return;
 
     StdMat2* m = NewDefaultStdMat();
@@ -77,7 +82,7 @@ void NifImporter::ImportMaterial(ImpNode* importNode, const BlockRef<NiAVObject>
         m->SetSelfIllumColor(ToColor(emissive), 0);
     }
     m->SetSelfIllum(0.0f, 0);
-    m->SetShininess(material->GetGlossiness() / kShininessDivisor, 0);
+    m->SetShininess(HostShininess(material->GetGlossiness()), 0);
     m->SetOpacity(material->GetAlpha(), 0);
 
     if (m->GetShadingParams() && wireframe && (wireframe->GetFlags() & 1)) {

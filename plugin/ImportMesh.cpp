@@ -1,7 +1,9 @@
 // Triangle shapes and strips as host mesh nodes.
 #include "plugin/HostTransform.h"
 #include "plugin/NifImporter.h"
+#include "plugin/ScenePath.h"
 
+#include "blocks/scene/NiTexturingProperty.h"
 #include "blocks/scene/NiTriShape.h"
 #include "blocks/scene/NiTriShapeData.h"
 #include "blocks/scene/NiTriStrips.h"
@@ -15,10 +17,23 @@ namespace {
 
 constexpr double kPi = 3.1415927410125732;
 
+// The UV set the shape's base texture is drawn with; set 0 without a base
+// texture, and for a set the data does not hold. A detail or dark map may
+// use another set, but the host mesh keeps one channel, and it belongs to
+// the texture the material shows.
+uint32_t BaseUVSet(const NiAVObject& shape, int uvSets) {
+    const auto textures = FindPathProperty<NiTexturingProperty>(shape);
+    const int base = static_cast<int>(TextureSlot::BASE_MAP);
+    if (!textures || !textures->HasTexture(base)) return 0;
+    const uint32_t set = textures->GetTexture(base).textureSet;
+    return set < static_cast<uint32_t>(uvSets) ? set : 0;
+}
+
 // The placement is the shape's whole world transform, its own scale and the
 // root's transform included; the node keeps it when it is linked.
 void BuildMesh(NifImporter& importer, ImpNode* importNode, TriObject* object,
-               const HostPlacement& placement, const BlockRef<NiTriBasedGeomData>& data) {
+               const HostPlacement& placement, const NiAVObject& shape,
+               const BlockRef<NiTriBasedGeomData>& data) {
     importNode->SetTransform(0, placement.Matrix());
     Mesh& mesh = object->GetMesh();
 
@@ -28,10 +43,9 @@ void BuildMesh(NifImporter& importer, ImpNode* importNode, TriObject* object,
     for (int i = 0; i < numVerts; ++i)
         mesh.verts[i] = Point3(vertices[i].x, vertices[i].y, vertices[i].z);
 
-    // Each set replaces the one before: the host mesh keeps one channel.
     const int uvSets = data->GetUVSetCount();
-    for (int k = 0; k < uvSets; ++k) {
-        const std::vector<UVCoord> uvs = data->GetUVSet(static_cast<uint32_t>(k));
+    if (uvSets > 0) {
+        const std::vector<UVCoord> uvs = data->GetUVSet(BaseUVSet(shape, uvSets));
         const int m = static_cast<int>(uvs.size());
         mesh.setNumTVerts(m, 0);
         for (int j = 0; j < m; ++j)
@@ -90,7 +104,7 @@ bool ImportGeometry(NifImporter& importer, const BlockRef<NiTriBasedGeom>& shape
     const BlockRef<DataClass> data = CastBlock<DataClass>(shape->GetData());
     if (!data) return false;
     const HostPlacement placement = HostPlacementOf(world);
-    BuildMesh(importer, importNode, object, placement, data);
+    BuildMesh(importer, importNode, object, placement, *shape, data);
     Mesh& mesh = object->GetMesh();
     BuildFaces(mesh, data->GetTriangles());
     if (importer.RemoveDegenerateFaces) mesh.RemoveDegenerateFaces();
@@ -105,7 +119,7 @@ bool ImportGeometry(NifImporter& importer, const BlockRef<NiTriBasedGeom>& shape
     FitHostNode(node, placement);
     // A scale of 0 no host node holds: the vertices take it.
     BakeResidualTransform(node, mesh, world);
-    node->Hide(shape->GetFlagBit0() ? 1 : 0);
+    node->Hide(HiddenOnPath(*shape) ? 1 : 0);
 
     if (importer.EnableAutoSmooth)
         if (TriObject* tri = FindTriObject(node->GetObjectRef()))

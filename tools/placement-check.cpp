@@ -9,13 +9,15 @@
 //
 //   placement-check [--plugin PATH] [--known FILE] [--verbose] PATH...
 //   placement-check [--plugin PATH] --expected-meshes FILE
+//   placement-check [--plugin PATH] --hidden-meshes FILE
 //
 // The first form prints one line per misplaced object and the summary
 // `placement: F files, S shapes, N nodes, M misplaced`; it fails when a
 // misplaced object is not listed in the known file (tab-separated: file path
 // or its tail, "shape", "node" or "file" (an import that failed), object
 // name, reason). The second prints
-// the number of host meshes an import of FILE must make.
+// the number of host meshes an import of FILE must make, the third how many
+// of them must be hidden (a hidden node hides everything below it).
 #include "PluginModule.h"
 
 #include "blocks/scene/ArrayExtraData.h"
@@ -99,6 +101,7 @@ private:
 struct FileObject {
     BlockRef<NiAVObject> block;
     bool shape = false;
+    bool hidden = false; // the block or a node above it on the walk is hidden
     Mat44 world;
     std::vector<Vec> vertices; // world positions, shapes only
 };
@@ -168,14 +171,19 @@ FileModel ReadFileModel(const std::string& path) {
     std::set<const NiObject*> seen;
     std::vector<BlockRef<NiNode>> nodes;
     for (const auto& root : Roots(objects, footer)) {
-        std::vector<std::pair<BlockRef<NiAVObject>, bool>> stack{
-            {CastBlock<NiAVObject>(root), true}};
+        struct Step {
+            BlockRef<NiAVObject> object;
+            bool isRoot, hiddenAbove;
+        };
+        std::vector<Step> stack{{CastBlock<NiAVObject>(root), true, false}};
         while (!stack.empty()) {
-            auto [object, isRoot] = stack.back();
+            auto [object, isRoot, hiddenAbove] = stack.back();
             stack.pop_back();
             if (!object || !seen.insert(object.Get()).second) continue;
             FileObject item;
             item.block = object;
+            const bool hidden = hiddenAbove || object->GetFlagBit0();
+            item.hidden = hidden;
             std::vector<Float3> vertices;
             item.shape = ShapeVertices(object, vertices);
             auto node = CastBlock<NiNode>(object);
@@ -193,7 +201,7 @@ FileModel ReadFileModel(const std::string& path) {
             if (node) {
                 const auto children = node->GetChildren();
                 for (auto it = children.rbegin(); it != children.rend(); ++it)
-                    stack.emplace_back(*it, false);
+                    stack.push_back({*it, false, hidden});
             }
         }
     }
@@ -419,7 +427,8 @@ std::vector<std::string> NifFiles(const std::vector<std::string>& paths) {
 
 int Usage() {
     std::cerr << "usage: placement-check [--plugin PATH] [--known FILE] [--verbose] PATH...\n"
-                 "       placement-check [--plugin PATH] --expected-meshes FILE\n";
+                 "       placement-check [--plugin PATH] --expected-meshes FILE\n"
+                 "       placement-check [--plugin PATH] --hidden-meshes FILE\n";
     return 2;
 }
 
@@ -427,6 +436,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string pluginPath = VELGRATH_DEFAULT_MODULE, knownPath, expectedFor;
+    bool hiddenOnly = false;
     bool verbose = false;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
@@ -435,9 +445,11 @@ int main(int argc, char** argv) {
             pluginPath = argv[++i];
         else if (arg == "--known" && i + 1 < argc)
             knownPath = argv[++i];
-        else if (arg == "--expected-meshes" && i + 1 < argc)
+        else if ((arg == "--expected-meshes" || arg == "--hidden-meshes") && i + 1 < argc) {
+            if (!expectedFor.empty()) return Usage();
+            hiddenOnly = arg == "--hidden-meshes";
             expectedFor = argv[++i];
-        else if (arg == "--verbose")
+        } else if (arg == "--verbose")
             verbose = true;
         else if (!arg.empty() && arg[0] == '-')
             return Usage();
@@ -450,7 +462,9 @@ int main(int argc, char** argv) {
         try {
             const FileModel model = ReadFileModel(expectedFor);
             std::cout << std::count_if(model.objects.begin(), model.objects.end(),
-                                       [](const FileObject& o) { return o.shape; })
+                                       [&](const FileObject& o) {
+                                           return o.shape && (o.hidden || !hiddenOnly);
+                                       })
                       << "\n";
             return 0;
         } catch (const std::exception& e) {

@@ -103,13 +103,22 @@ TEST_F(BonesTest, InnerAnimatedNodesBecomeBonesAndTheRestDummies) {
     EXPECT_EQ(KindOf("Inner"), NodeKind::Bone);
     EXPECT_EQ(KindOf("Still"), NodeKind::Dummy);
     EXPECT_EQ(KindOf("Leaf"), NodeKind::Bone);
-    // Linked like the blocks, hidden as flag bit 0 says.
+    // Linked like the blocks, hidden as flag bit 0 of the node or of any
+    // node above it says.
     EXPECT_EQ(host::test::FindNode("Inner")->GetParentNode(), host::test::FindNode("Top"));
     EXPECT_EQ(host::test::FindNode("Still")->GetParentNode(), host::test::FindNode("Inner"));
     EXPECT_EQ(host::test::FindNode("Leaf")->GetParentNode(), host::test::FindNode("Still"));
     EXPECT_FALSE(host::test::FindNode("Inner")->IsHidden());
     EXPECT_TRUE(host::test::FindNode("Still")->IsHidden());
+    EXPECT_TRUE(host::test::FindNode("Leaf")->IsHidden());
     EXPECT_FALSE(host::test::FindNode("Top")->IsHidden());
+
+    // A hidden root, which has no host node, hides every node below it.
+    ResetScene();
+    root->SetFlagBit0(true);
+    Importer().ImportSkeletonNodes({top});
+    for (const char* name : {"Top", "Inner", "Still", "Leaf"})
+        EXPECT_TRUE(host::test::FindNode(name)->IsHidden()) << name;
 }
 
 TEST_F(BonesTest, BonesDummiesAndNubsSitAtTheBlocksWorldPlacement) {

@@ -11,6 +11,7 @@
 #include "blocks/scene/NiTriShapeData.h"
 #include "blocks/scene/NiWireframeProperty.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -62,17 +63,32 @@ protected:
         PluginFixture::TearDown();
     }
 
+    using Properties = std::vector<BlockRef<NiProperty>>;
+
     // Imports one shape carrying the properties; its host material.
     StdMat2* Import(std::initializer_list<BlockRef<NiProperty>> properties) {
+        return ImportUnder(properties, {}, {});
+    }
+
+    // The shape with its own properties, under a parent and a grandparent
+    // with theirs, below the root.
+    StdMat2* ImportUnder(const Properties& own, const Properties& parents,
+                         const Properties& grandparents) {
         BlockRef<NiTriShapeData> data(new NiTriShapeData);
         data->SetVertices({Float3(0, 0, 0), Float3(1, 0, 0), Float3(0, 1, 0)});
         data->SetTriangles({Triangle(0, 1, 2)});
         BlockRef<NiTriShape> shape(new NiTriShape);
         shape->SetName("Shape");
         shape->SetData(data);
-        for (const auto& p : properties)
+        for (const auto& p : own)
             shape->AddProperty(p);
-        auto root = Node("Scene Root", {shape});
+        auto parent = Node("Parent", {shape});
+        for (const auto& p : parents)
+            parent->AddProperty(p);
+        auto grandparent = Node("Grandparent", {parent});
+        for (const auto& p : grandparents)
+            grandparent->AddProperty(p);
+        auto root = Node("Scene Root", {grandparent});
         importer->ImportShapeTree(root);
         INode* node = host::test::FindNode("Shape");
         return node ? host::test::MaterialOf(node) : nullptr;
@@ -102,6 +118,92 @@ TEST_F(MaterialTest, TheMaterialPropertyGivesANamedMaterialWithItsColoursAndNoMa
     EXPECT_TRUE(Maps(m).empty());
     EXPECT_EQ(m->GetMtlFlags(), 0x00100009u);
     EXPECT_EQ(host::test::SceneMaterials(), (std::vector<MtlBase*>{m}));
+}
+
+TEST_F(MaterialTest, GlossinessIsHeldInTheHostsRange) {
+    struct Case {
+        float glossiness, shininess;
+    } cases[] = {{0, 0},   {10, 0.1f}, {100, 1}, {127.75f, 1},
+                 {128, 1}, {1e30f, 1}, {-5, 0},  {std::nanf(""), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glossiness);
+        host::test::Reset();
+        auto material = Material("M");
+        material->SetGlossiness(c.glossiness);
+        StdMat2* m = Import({material});
+        ASSERT_NE(m, nullptr);
+        EXPECT_FLOAT_EQ(m->GetShininess(0), c.shininess);
+    }
+}
+
+TEST_F(MaterialTest, TheNearestPropertyOfEachClassOnTheShapesPathApplies) {
+    auto material = [](const char* name, float alpha) {
+        auto m = Material(name);
+        m->SetAlpha(alpha);
+        return m;
+    };
+    const auto base = [](const char* name) {
+        return Textures({{TextureSlot::BASE_MAP, Source(name, std::string(name) + ".dds")}});
+    };
+    BlockRef<NiWireframeProperty> wire(new NiWireframeProperty);
+    wire->SetFlags(1);
+    struct Case {
+        const char* what;
+        Properties own, parents, grandparents;
+        const char* material; // none when null
+        float opacity;
+        std::map<int, std::string> maps;
+        int wire;
+    } cases[] = {
+        {"the parent's material", {}, {material("Up", 0.15f)}, {}, "Up", 0.15f, {}, 0},
+        {"the shape's own material first",
+         {material("Own", 1)},
+         {material("Up", 0.15f)},
+         {},
+         "Own",
+         1,
+         {},
+         0},
+        {"the parent's before the grandparent's",
+         {},
+         {material("Near", 0.5f)},
+         {material("Far", 0.25f)},
+         "Near",
+         0.5f,
+         {},
+         0},
+        {"each class on its own: textures and wire mode from above",
+         {material("Own", 1)},
+         {wire},
+         {base("far")},
+         "Own",
+         1,
+         {{1, "far"}},
+         1},
+        {"the shape's textures before the parent's",
+         {base("own")},
+         {material("Up", 1), base("up")},
+         {},
+         "Up",
+         1,
+         {{1, "own"}},
+         0},
+        {"textures above without a material", {}, {base("up")}, {}, nullptr, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::test::Reset();
+        StdMat2* m = ImportUnder(c.own, c.parents, c.grandparents);
+        if (!c.material) {
+            EXPECT_EQ(m, nullptr);
+            continue;
+        }
+        ASSERT_NE(m, nullptr);
+        EXPECT_STREQ(m->GetName(), c.material);
+        EXPECT_FLOAT_EQ(m->GetOpacity(0), c.opacity);
+        EXPECT_EQ(Maps(m), c.maps);
+        EXPECT_EQ(host::test::WireOf(m).value_or(0), c.wire);
+    }
 }
 
 TEST_F(MaterialTest, OnlyANonBlackEmissiveColourSwitchesSelfIlluminationOn) {

@@ -5,6 +5,8 @@
 #include "plugin/HostTransform.h"
 #include "plugin/NifImporter.h"
 
+#include "blocks/collision/CollisionObjects.h"
+#include "blocks/scene/NiTexturingProperty.h"
 #include "blocks/scene/NiTriShape.h"
 #include "blocks/scene/NiTriShapeData.h"
 #include "blocks/scene/NiTriStrips.h"
@@ -163,24 +165,101 @@ TEST_F(MeshTest, AQuadGetsItsVerticesCoordinatesNormalsColoursFacesAndPlacement)
                                         "RemoveIllegalFaces", "AutoSmooth 0.5235988"}));
 }
 
-TEST_F(MeshTest, TheLastUVSetWinsAndFlippingNegatesV) {
-    for (bool flip : {true, false}) {
-        SCOPED_TRACE(flip ? "flip" : "no flip");
+// Texturing with a base texture drawn with the given UV set.
+BlockRef<NiTexturingProperty> BaseOnSet(uint32_t set) {
+    BlockRef<NiTexturingProperty> textures(new NiTexturingProperty);
+    textures->SetTextureCount(7);
+    TextureBinding base;
+    base.textureSet = set;
+    textures->SetTexture(static_cast<int>(TextureSlot::BASE_MAP), base);
+    return textures;
+}
+
+TEST_F(MeshTest, TheTextureVerticesComeFromTheBaseTexturesUVSet) {
+    const auto set0 = UVs({{0.25f, 0.75f}, {0.5f, 0.5f}, {1, 0}, {0, 1}});
+    const auto set1 = UVs({{7, 8}, {6, 5}, {4, 3}, {2, 1}});
+    // A detail map on set 1 beside the base texture on set 0, as files hold
+    // them; the mesh takes the base texture's set.
+    auto detailOnSet1 = BaseOnSet(0);
+    TextureBinding detail;
+    detail.textureSet = 1;
+    detailOnSet1->SetTexture(static_cast<int>(TextureSlot::DETAIL_MAP), detail);
+    auto darkOnly = BlockRef<NiTexturingProperty>(new NiTexturingProperty);
+    darkOnly->SetTextureCount(7);
+    darkOnly->SetTexture(static_cast<int>(TextureSlot::DARK_MAP), detail);
+    struct Case {
+        const char* what;
+        BlockRef<NiTexturingProperty> own, parents;
+        bool flip;
+        std::vector<UVCoord> expected;
+    } cases[] = {
+        {"base on set 0, detail on set 1", detailOnSet1, {}, false, set0},
+        {"base on set 1", BaseOnSet(1), {}, false, set1},
+        {"base on set 1, flipped", BaseOnSet(1), {}, true, set1},
+        {"no texturing", {}, {}, false, set0},
+        {"no base texture", darkOnly, {}, false, set0},
+        {"a set the data does not hold", BaseOnSet(2), {}, false, set0},
+        {"base on set 1 from the parent", {}, BaseOnSet(1), false, set1},
+        {"the shape's own before the parent's", BaseOnSet(0), BaseOnSet(1), false, set0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ResetScene();
         auto quad = Shape("Quad");
         auto data = CastBlock<NiTriShapeData>(quad->GetData());
         data->SetUVSetCount(2);
-        data->SetUVSet(0, UVs({{9, 9}, {9, 9}, {9, 9}, {9, 9}}));
-        data->SetUVSet(1, UVs({{0.25f, 0.75f}, {0.5f, 0.5f}, {1, 0}, {0, 1}}));
-        auto root = Node("Scene Root", {quad});
+        data->SetUVSet(0, set0);
+        data->SetUVSet(1, set1);
+        if (c.own) quad->AddProperty(c.own);
+        auto parent = Node("Parent", {quad});
+        if (c.parents) parent->AddProperty(c.parents);
+        auto root = Node("Scene Root", {parent});
         NifImporter& importer = Importer();
-        importer.FlipUVTextures = flip;
+        importer.FlipUVTextures = c.flip;
         importer.ImportShapeTree(root);
         const Mesh& mesh = MeshNamed("Quad");
         ASSERT_EQ(mesh.getNumTVerts(), 4);
-        EXPECT_EQ(mesh.tVerts[0], Point3(0.25f, flip ? -0.75f : 0.75f, 0));
-        EXPECT_EQ(mesh.tVerts[3], Point3(0, flip ? -1.0f : 1.0f, 0));
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(mesh.tVerts[j],
+                      Point3(c.expected[j].u, c.flip ? -c.expected[j].v : c.expected[j].v, 0))
+                << j;
     }
+}
+
+TEST_F(MeshTest, AHiddenNodeHidesEveryMeshBelowIt) {
+    // Hidden two levels up, a shape and strips; beside them a visible
+    // branch, and in it a shape hidden on its own.
+    auto hidden = Node(
+        "Hidden", {Node("Between", {Shape("Deep"), Strips("DeepStrips", kQuad, {0, 1, 2, 3})})});
+    hidden->SetFlagBit0(true);
+    auto own = Shape("Own");
+    own->SetFlagBit0(true);
+    auto visible = Node("Visible", {Shape("Shown"), own});
+    // The collision root of files that give one, hidden by its flags (3),
+    // with the collision geometry below it.
+    BlockRef<NiNode> collision(new RootCollisionNode);
+    collision->SetFlags(3);
+    collision->AddChild(Shape("Collision"));
+    auto root = Node("Scene Root", {hidden, visible, collision});
+    Importer().ImportShapeTree(root);
+    for (const auto& [name, hide] :
+         std::vector<std::pair<std::string, bool>>{{"Deep", true},
+                                                   {"DeepStrips", true},
+                                                   {"Shown", false},
+                                                   {"Own", true},
+                                                   {"Collision", true}}) {
+        INode* node = host::test::FindNode(name);
+        ASSERT_NE(node, nullptr) << name;
+        EXPECT_EQ(node->IsHidden() != 0, hide) << name;
+    }
+
+    // A hidden root hides the whole model.
+    ResetScene();
+    auto hiddenRoot = Node("Scene Root", {Node("Inner", {Shape("UnderRoot")})});
+    hiddenRoot->SetFlagBit0(true);
+    Importer().ImportShapeTree(hiddenRoot);
+    ASSERT_NE(host::test::FindNode("UnderRoot"), nullptr);
+    EXPECT_TRUE(host::test::FindNode("UnderRoot")->IsHidden());
 }
 
 TEST_F(MeshTest, AShapeWithoutTextureCoordinatesGetsNoTextureFaces) {

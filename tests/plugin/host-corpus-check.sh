@@ -3,7 +3,9 @@
 # library reads completely (vornik list reads it without an error).
 # Each must import with result 1 and print its scene without crashing, and
 # the scene must hold a mesh for every shape the file reaches from its roots
-# (placement-check --expected-meshes counts them).
+# (placement-check --expected-meshes counts them). A hidden node hides
+# everything below it: every host node below a hidden one must be hidden,
+# and as many meshes as the file hides (placement-check --hidden-meshes).
 # In a sanitizer build any report of AddressSanitizer, LeakSanitizer or
 # UBSan fails the file, whatever the exit status says (UBSan goes on after
 # its report unless told to halt, and a crash in the listing must not pass
@@ -41,6 +43,10 @@ sanitizer='ERROR: [A-Za-z]+Sanitizer|SUMMARY: [A-Za-z]+Sanitizer|runtime error: 
 imported=0
 skipped=0
 failed=0
+fail() { # MESSAGE
+  failed=$((failed + 1))
+  echo "FAIL   $1"
+}
 # Counts FILE as failed and shows the report when OUTPUT holds one.
 sanitizer_report() { # FILE WHEN OUTPUT
   grep -qE "$sanitizer" <<<"$3" || return 1
@@ -48,6 +54,23 @@ sanitizer_report() { # FILE WHEN OUTPUT
   echo "FAIL   $1 (sanitizer report $2)"
   grep -m 3 -E "$sanitizer" <<<"$3" | sed 's/^/         /'
 }
+# The quoted name of the first host node of a scene dump that is shown
+# below a hidden node; nothing when there is none. Two spaces
+# of indentation make one level of the tree.
+shown_below_hidden() {
+  awk '
+    /^ *node "/ {
+      depth = (match($0, /[^ ]/) - 1) / 2
+      hidden = $0 ~ / hidden=1 pos=/
+      if (!hidden && depth > 0 && above[depth - 1]) {
+        match($0, /"([^"\\]|\\.)*"/)
+        print substr($0, RSTART, RLENGTH)
+        exit
+      }
+      above[depth] = hidden || (depth > 0 && above[depth - 1])
+    }'
+}
+
 while IFS= read -r -d '' file; do
   errors=$("$check" list "$file" 2>&1 >/dev/null)
   status=$?
@@ -69,11 +92,21 @@ while IFS= read -r -d '' file; do
   expected=$("$shapes" --expected-meshes "$file" 2>&1)
   meshes=$(grep -cE '^ *node ".*" mesh verts=[0-9]+ ' <<<"$output")
   if [ "$meshes" != "$expected" ]; then
-    failed=$((failed + 1))
-    echo "FAIL   $file: the scene holds $meshes meshes for $expected shapes"
-  else
-    imported=$((imported + 1))
+    fail "$file: the scene holds $meshes meshes for $expected shapes"
+    continue
   fi
+  shown=$(shown_below_hidden <<<"$output")
+  if [ -n "$shown" ]; then
+    fail "$file: $shown is shown below a hidden node"
+    continue
+  fi
+  expected=$("$shapes" --hidden-meshes "$file" 2>&1)
+  meshes=$(grep -cE '^ *node ".*" mesh verts=[0-9]+ .* hidden=1 pos=' <<<"$output")
+  if [ "$meshes" != "$expected" ]; then
+    fail "$file: the scene hides $meshes meshes where the file hides $expected"
+    continue
+  fi
+  imported=$((imported + 1))
 done < <(find "$corpus" -type f -iname '*.nif' -print0 | sort -z)
 
 echo "host corpus: $imported imported, $failed failed, $skipped not read by the library"
