@@ -305,11 +305,15 @@ void WriteModelFileWithOption(const std::string& fileName, const BlockRef<NiObje
     BlockRef<NiObject> model, keyframes;
     if (option == 1) SplitKeyframes(root, model, keyframes, false);
     if (model) WriteStream(keyframePart, keyframes, version, 0);
-    WriteFileBytes(folder + base + ".nif", whole.str());
-    if (!model) return;
+    // The files replace their targets together, once all are written: a
+    // failed write leaves no model without its keyframes.
+    std::vector<FileToWrite> files{{folder + base + ".nif", whole.str()}};
     // The model part is the whole tree.
-    WriteFileBytes(folder + "x" + base + ".nif", whole.str());
-    WriteFileBytes(folder + "x" + base + ".kf", keyframePart.str());
+    if (model) {
+        files.push_back({folder + "x" + base + ".nif", whole.str()});
+        files.push_back({folder + "x" + base + ".kf", keyframePart.str()});
+    }
+    WriteFilesTogether(files);
 }
 
 } // namespace Vornik

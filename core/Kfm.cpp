@@ -1,9 +1,11 @@
 #include "core/Kfm.h"
 
+#include "core/Stream.h"
+
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -194,9 +196,14 @@ uint32_t KfmFile::ReadRecord(std::istream& in) {
 }
 
 uint32_t KfmFile::Read(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
+    // The file is read whole through the library's one reading path, which
+    // refuses what can hold no file and bounds a stream; the record is then
+    // read from memory, where every count meets the size it must fit in.
+    bool opened = false;
+    const InStream bytes = InStream::FromFileOrEmpty(fileName, &opened);
     // A file that cannot be opened fails without reaching an end.
-    if (!in) throw std::runtime_error(kNotReached);
+    if (!opened) throw std::runtime_error(kNotReached);
+    std::istringstream in(std::string(bytes.Bytes()), std::ios::binary);
     ReadStream(in);
     if (in.eof()) Premature();
     in.get();

@@ -5,7 +5,6 @@
 #include "core/Registry.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <locale>
@@ -508,13 +507,11 @@ std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName,
 }
 
 uint32_t CheckFileVersion(const std::string& fileName) {
-    std::ifstream f(fileName, std::ios::binary);
-    if (!f) return 0xFFFFFFFE;
-    char buf[128];
-    f.read(buf, sizeof buf);
+    // A file that cannot be opened or read gives no line: no NIF file.
+    const InStream start = InStream::FromFileStart(fileName, 128);
     size_t consumed = 0;
     bool tooLong = false;
-    const std::string line = FirstLine(std::string(buf, static_cast<size_t>(f.gcount())), consumed, tooLong);
+    const std::string line = FirstLine(start.Bytes(), consumed, tooLong);
     if (!HasNifPrefix(line)) return 0xFFFFFFFE;
     if (!tooLong)
         for (const auto& k : kKnownLines)
@@ -754,14 +751,6 @@ void WriteModelFile(const std::string& fileName, const std::vector<BlockRef<NiOb
     OutStream out;
     WriteStream(out, roots, version, user);
     WriteFileBytes(fileName, out.str());
-}
-
-void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
-    std::ofstream f(fileName, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("Could not create the file \"" + fileName + "\" for writing.");
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) throw std::runtime_error("Could not write the file \"" + fileName + "\".");
 }
 
 } // namespace Vornik

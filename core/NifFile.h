@@ -2,6 +2,7 @@
 // file into a block graph and writing a block tree back.
 #pragma once
 
+#include "core/Files.h"
 #include "core/NiObject.h"
 #include "core/Stream.h"
 
@@ -116,7 +117,5 @@ void WriteModelFile(const std::string& fileName, const BlockRef<NiObject>& root,
                     FileVersion version, UserVersion user);
 void WriteModelFile(const std::string& fileName, const std::vector<BlockRef<NiObject>>& roots,
                     FileVersion version, UserVersion user);
-// Creates (or truncates) the file and writes the bytes; raises when it cannot.
-void WriteFileBytes(const std::string& fileName, const std::string& bytes);
 
 } // namespace Vornik

@@ -14,42 +14,6 @@ InStream::InStream(std::string bytes) : text_(std::move(bytes)) {
     size_ = text_.size();
 }
 
-namespace {
-// Reading file after file, each into a fresh block of its size, costs more
-// in the allocator and in fresh pages than the reads themselves. A stream
-// always owns its file's bytes; when it goes, its buffer is kept as the
-// thread's spare (unless larger than kKeptSpare), and the next file read on
-// that thread that fits takes it over. Streams may move between threads:
-// a buffer is owned by one stream or by one thread's spare, never both.
-thread_local bool spareGone = false;
-struct SpareBuffer {
-    std::unique_ptr<char[]> bytes;
-    size_t capacity = 0;
-    ~SpareBuffer() { spareGone = true; }
-};
-thread_local SpareBuffer spare;
-constexpr size_t kKeptSpare = size_t(32) << 20;
-
-std::unique_ptr<char[]> BufferFor(size_t n, size_t& capacity) {
-    if (!spareGone && spare.bytes && spare.capacity >= n) {
-        capacity = spare.capacity;
-        spare.capacity = 0;
-        return std::move(spare.bytes);
-    }
-    capacity = n;
-    return std::make_unique_for_overwrite<char[]>(n);
-}
-} // namespace
-
-void InStream::GiveBack() {
-    if (file_ && !spareGone && fileCapacity_ <= kKeptSpare && fileCapacity_ > spare.capacity) {
-        spare.bytes = std::move(file_);
-        spare.capacity = fileCapacity_;
-    }
-    file_.reset();
-    fileCapacity_ = 0;
-}
-
 InStream& InStream::operator=(InStream&& other) noexcept {
     if (this == &other) return *this;
     GiveBack();
@@ -68,46 +32,6 @@ InStream& InStream::operator=(InStream&& other) noexcept {
     other.size_ = other.pos_ = 0;
     other.emptyMemory_ = 0;
     return *this;
-}
-
-InStream InStream::FromFile(const std::string& path) { return Load(path, true); }
-InStream InStream::FromFileOrEmpty(const std::string& path) { return Load(path, false); }
-
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-} // namespace
-
-// The size first, then the whole file in one read; a file whose size cannot
-// be told (a pipe, or past what `long` holds) is read piece by piece.
-InStream InStream::Load(const std::string& path, bool mustOpen) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        if (mustOpen)
-            throw std::runtime_error("Could not open file \"" + path + "\" for reading.");
-        return InStream();
-    }
-    // Unbuffered: the seeks read nothing ahead and the one read goes
-    // straight into the buffer.
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);
-    InStream in;
-    long size = -1;
-    if (std::fseek(f.get(), 0, SEEK_END) == 0) size = std::ftell(f.get());
-    if (size >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0) {
-        const size_t n = static_cast<size_t>(size);
-        in.file_ = BufferFor(n, in.fileCapacity_);
-        in.data_ = in.file_.get();
-        in.size_ = std::fread(in.file_.get(), 1, n, f.get());
-        if (in.size_ == static_cast<size_t>(size) && std::fgetc(f.get()) == EOF) return in;
-        // The file grew while it was read: the rest comes piece by piece.
-        std::fseek(f.get(), 0, SEEK_SET);
-    }
-    std::string bytes;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.append(chunk, n);
-    return InStream(std::move(bytes));
 }
 
 void InStream::Seek(size_t pos) {

@@ -28,16 +28,28 @@ constexpr FileVersion V(unsigned w, unsigned x, unsigned y, unsigned z) {
 // The version as its four dotted numbers, for messages.
 std::string VersionText(FileVersion v);
 
+// The most bytes the library reads of any input: 4 GiB - 1, the largest size
+// the format's 32-bit counts and offsets can describe.
+inline constexpr uint64_t kMaxInputBytes = 0xFFFFFFFFu;
+
 class InStream {
 public:
     InStream() = default;
     // Owns the bytes.
     explicit InStream(std::string bytes);
-    // Reads a whole file with one read into a buffer of its size; raises
-    // std::runtime_error when it cannot be opened.
-    static InStream FromFile(const std::string& path);
-    // The same, but a file that cannot be opened gives an empty stream.
-    static InStream FromFileOrEmpty(const std::string& path);
+    // Reads a whole file: a regular file with one read into a buffer of its
+    // size, anything else that can be read (a pipe, a FIFO, a device) as a
+    // stream until it ends. Raises std::runtime_error for a file that cannot
+    // be opened, a directory or a socket, a stream whose first line cannot be
+    // the header line of a NIF or KFM file (as soon as that shows), and an
+    // input of more than `limit` bytes.
+    static InStream FromFile(const std::string& path, uint64_t limit = kMaxInputBytes);
+    // The same, but a file that cannot be opened gives an empty stream;
+    // `opened`, when given, tells the two apart.
+    static InStream FromFileOrEmpty(const std::string& path, bool* opened = nullptr);
+    // At most the first `n` bytes of a file, with no check of what they are;
+    // empty for a path that FromFile cannot open or refuses before reading.
+    static InStream FromFileStart(const std::string& path, size_t n);
 
     InStream(InStream&& other) noexcept { *this = std::move(other); }
     InStream& operator=(InStream&& other) noexcept;
@@ -93,7 +105,8 @@ public:
     bool Strict() const { return strict_; }
 
 private:
-    static InStream Load(const std::string& path, bool mustOpen);
+    struct LoadRequest;
+    static InStream Load(const std::string& path, const LoadRequest& request);
     [[noreturn]] void ShortRead(size_t n) const;
     [[noreturn]] void BadCount(uint64_t count, const char* what) const;
     void CheckEmptyElements(uint64_t count, uint64_t memoryEach, const char* what);

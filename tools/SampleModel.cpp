@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 using namespace Vornik;
@@ -220,20 +219,13 @@ std::string TinyDds(uint8_t b, uint8_t g, uint8_t r) {
     return bytes;
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("Could not write the file \"" + path.string() + "\".");
-}
-
 } // namespace
 
 std::string WriteSampleModel(const std::string& folder) {
     const std::filesystem::path dir(folder);
     const std::string model = (dir / "sample.nif").string();
     WriteModelFile(model, SampleScene(), kSampleVersion, 0);
-    WriteBytes(dir / "CRATE.dds", TinyDds(0x33, 0x66, 0x99));
-    WriteBytes(dir / "Body.DDS", TinyDds(0x99, 0xB3, 0xE6));
+    WriteFileBytes((dir / "CRATE.dds").string(), TinyDds(0x33, 0x66, 0x99));
+    WriteFileBytes((dir / "Body.DDS").string(), TinyDds(0x99, 0xB3, 0xE6));
     return model;
 }

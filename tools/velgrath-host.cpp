@@ -78,8 +78,18 @@ public:
 // and its native form (through the drive table on Linux).
 std::string FileProblem(const std::string& hostFile) {
     if (!PathFileExistsA(hostFile.c_str())) return "no such file";
-    // A folder opens on Linux, but gives no byte.
-    std::ifstream in(win32::NativePath(hostFile), std::ios::binary);
+    const std::string native = win32::NativePath(hostFile);
+    std::error_code ec;
+    switch (std::filesystem::status(native, ec).type()) {
+    case std::filesystem::file_type::directory: return "a directory, not a file";
+    case std::filesystem::file_type::socket: return "a socket, not a file";
+    case std::filesystem::file_type::regular: break;
+    default:
+        // A pipe, a FIFO or a device gives its bytes once: they are the
+        // plug-in's to read, and the reader's to refuse.
+        return "";
+    }
+    std::ifstream in(native, std::ios::binary);
     if (in) in.peek();
     if (!in || in.bad()) return "cannot open the file";
     return "";

@@ -3,9 +3,9 @@
 #include "core/Registry.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -109,19 +109,21 @@ int Rewrite(const std::vector<std::string>& args) {
         RefuseUnreached(blocks, roots);
         WriteStream(out, roots, version, user, &header);
     }
-    std::ofstream f(files[1], std::ios::binary | std::ios::trunc);
-    f.write(out.str().data(), static_cast<std::streamsize>(out.str().size()));
-    f.close();
-    if (!f) {
-        std::cerr << "vornik: could not write " << files[1] << "\n";
-        return 1;
-    }
+    // OUT is replaced only once every byte is written, so that a failed
+    // write leaves it (and IN, which it may be) as it was.
+    WriteFileBytes(files[1], out.str());
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file-size limit a write fails with an error, which the writer
+    // reports after removing its unfinished file, rather than ending the
+    // program in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     if (argc < 2) return Usage();
     const std::string command = argv[1];
     if (argc == 2 && (command == "--help" || command == "-h")) return Usage(std::cout, 0);

@@ -211,6 +211,18 @@ TEST(KeyframeSplit, ExportFrontEnd) {
     BlockRef<NiObject> kfRoot = ReadStream(in);
     EXPECT_TRUE(CastBlock<NiSequenceStreamHelper>(kfRoot.Get()));
 
+    // A target that cannot be replaced (here a folder where the keyframes
+    // go) stops the export before any file is replaced: no model is left
+    // beside keyframes of another.
+    auto bytesOf = [&](const char* name) { return std::string(InStream::FromFile(dir + name).Bytes()); };
+    const std::string model = bytesOf("ship.nif"), copy = bytesOf("xship.nif");
+    std::filesystem::remove(dir + "xship.kf");
+    std::filesystem::create_directory(dir + "xship.kf");
+    EXPECT_THROW(WriteModelFileWithOption(dir + "ship.max", s.root, V(10, 0, 1, 0), 1, false),
+                 std::runtime_error);
+    EXPECT_TRUE(bytesOf("ship.nif") == model);
+    EXPECT_TRUE(bytesOf("xship.nif") == copy);
+
     // A tree that cannot be written at the version leaves no file behind.
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -4,6 +4,7 @@
 #include "core/NifFile.h"
 #include "core/Registry.h"
 #include "support/ByteBuilder.h"
+#include "support/Folder.h"
 #include "support/RootsFile.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,9 @@
 
 using namespace Vornik;
 using VornikTest::Bytes;
+using VornikTest::Message;
 
 namespace {
-
-std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // Captures what the reader prints.
 struct CaptureOut {

@@ -2,6 +2,7 @@
 // its exports, runs one import and prints the result and the scene.
 #include "blocks/scene/NiNode.h"
 #include "core/NifFile.h"
+#include "support/ChildProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,7 +121,7 @@ TEST_F(HostProgramTest, AFileThatCannotBeOpenedIsRefusedBeforeThePluginLoads) {
         {(dir / "none.nif").string(), "no such file: " + (dir / "none.nif").string()},
         {"C:\\\\Nowhere\\\\m.nif", "no such file: C:\\Nowhere\\m.nif"},
         {"Q:\\\\m.nif", "no such file: Q:\\m.nif"},
-        {"C:\\\\Models", "cannot open the file: C:\\Models"},
+        {"C:\\\\Models", "a directory, not a file: C:\\Models"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
@@ -130,6 +132,33 @@ TEST_F(HostProgramTest, AFileThatCannotBeOpenedIsRefusedBeforeThePluginLoads) {
         const HostRun quiet = Host(c.argument, false);
         EXPECT_EQ(quiet.status, 1);
         EXPECT_EQ(quiet.out, "");
+    }
+}
+
+// A stream gives its bytes once, so the host leaves it to the plug-in: a
+// stream without end is refused by the reader at once (the import fails),
+// and a FIFO holding a real file imports as the file.
+TEST_F(HostProgramTest, AStreamIsLeftToThePluginToReadOrRefuse) {
+    const std::string fifo = (dir / "Models" / "m.fifo").string();
+    std::ifstream model(dir / "Models" / "m.nif", std::ios::binary);
+    const VornikTest::FifoFeeder feeder(fifo, std::string(std::istreambuf_iterator<char>(model), {}), "",
+                                        false);
+    struct Case {
+        std::string path;
+        int status;
+        std::string shows;
+    } cases[] = {{"/dev/zero", 1, "result: 0\n"}, {fifo, 0, "\"Bip01 Spine\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string command = "exec " + host.string() + " --plugcfg " +
+                                    (dir / "plugcfg").string() + " " + c.path;
+        const VornikTest::ChildRun run = VornikTest::RunChild([&] {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            return 127;
+        });
+        EXPECT_EQ(run.killedFor, "");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.shows));
     }
 }
 

@@ -3,15 +3,18 @@
 #include "blocks/scene/NiNode.h"
 #include "blocks/scene/NiValueExtraData.h"
 #include "core/NifFile.h"
+#include "support/ChildProcess.h"
 #include "support/RootsFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -140,6 +143,98 @@ TEST_F(VornikToolTest, RewriteKeepsEveryRootTheFooterNames) {
         ASSERT_EQ(cExtra.size(), 1u);
         EXPECT_EQ(bExtra.front().Get(), cExtra.front().Get());
     }
+}
+
+// The program run straight, without a shell, in a child process bounded in
+// time and memory, whose files may not grow past `fileSizeLimit` bytes.
+VornikTest::ChildRun VornikBounded(const std::vector<std::string>& arguments,
+                                   rlim_t fileSizeLimit = RLIM_INFINITY) {
+    return VornikTest::RunChild([&] {
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<char*> argv{const_cast<char*>(VORNIK_TOOL)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VORNIK_TOOL, argv.data());
+        return 127;
+    });
+}
+
+// A rewrite that fails part way (a file-size limit, as a full disk) leaves
+// the input and the output as they were, the output's folder as it was too.
+TEST_F(VornikToolTest, ARewriteThatFailsPartWayKeepsEveryFile) {
+    BlockRef<NiNode> root(new NiNode);
+    for (int i = 0; i < 2000; ++i) {
+        BlockRef<NiNode> child(new NiNode);
+        child->SetName("child " + std::to_string(i));
+        root->AddChild(child);
+    }
+    const fs::path in = dir / "big.nif", other = dir / "other.nif";
+    WriteModelFile(in.string(), root, V(4, 0, 0, 2), 0);
+    const std::string input = FileBytes(in);
+    ASSERT_GT(input.size(), 100000u);
+    std::ofstream(other, std::ios::binary) << "other bytes";
+    for (const fs::path& out : {in, other, dir / "new.nif"}) {
+        SCOPED_TRACE(out);
+        for (const std::vector<std::string>& versions :
+             {std::vector<std::string>{}, {"--version", "20.0.0.5"}}) {
+            std::vector<std::string> arguments{"rewrite", in.string(), out.string()};
+            arguments.insert(arguments.end(), versions.begin(), versions.end());
+            const VornikTest::ChildRun run = VornikBounded(arguments, 50000);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.output, "vornik: Could not write the file \"" + out.string() +
+                                      "\": File too large.\n");
+            EXPECT_TRUE(FileBytes(in) == input);
+            EXPECT_EQ(FileBytes(other), "other bytes");
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"big.nif", "other.nif"}));
+        }
+    }
+    // Without the limit, over the input itself.
+    const VornikTest::ChildRun run = VornikBounded({"rewrite", in.string(), in.string(), "--version", "20.0.0.5"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(FileBytes(in) != input);
+}
+
+// Any path gets an answer: a directory and a stream without end are refused
+// with the reason, at once; a FIFO holding a real file reads as the file.
+TEST_F(VornikToolTest, AnyPathGivenAsInputGetsAClearAnswer) {
+    struct Case {
+        std::string path, error;
+    } cases[] = {
+        {dir.string(), "vornik: Cannot read \"" + dir.string() + "\": it is a directory, not a file.\n"},
+        {"/dev/zero", "vornik: Cannot read \"/dev/zero\": it is no NIF or KFM file (its first line "
+                      "is no header line of either).\n"},
+        {(dir / "endless").string(), "vornik: Cannot read \"" + (dir / "endless").string() +
+                                         "\": it is no NIF or KFM file (its first line is no "
+                                         "header line of either).\n"}};
+    const VornikTest::FifoFeeder endless((dir / "endless").string(), "", "yes\n", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const VornikTest::ChildRun run = VornikBounded({"list", c.path});
+        EXPECT_EQ(run.killedFor, "");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, c.error);
+    }
+    BlockRef<NiNode> root(new NiNode);
+    root->SetName("through a FIFO");
+    const fs::path model = dir / "model.nif", copy = dir / "copy.nif";
+    WriteModelFile(model.string(), root, V(20, 0, 0, 5), 0);
+    for (const char* command : {"list", "rewrite"}) {
+        SCOPED_TRACE(command);
+        const std::string fifo = (dir / (std::string(command) + ".fifo")).string();
+        const VornikTest::FifoFeeder feeder(fifo, "", FileBytes(model), false);
+        std::vector<std::string> arguments{command, fifo};
+        if (std::string(command) == "rewrite") arguments.push_back(copy.string());
+        const VornikTest::ChildRun run = VornikBounded(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        if (arguments.size() == 2) {
+            EXPECT_NE(run.output.find("Name:  through a FIFO"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(FileBytes(copy), FileBytes(model));
 }
 
 } // namespace
