@@ -34,13 +34,22 @@
 //                                 set, else an allowed `second`
 //   ver(pred, body)               version gate: read/write/resolve test it,
 //                                 listing and owned links walk through; a
-//                                 write refuses an owning link set in a gate
-//                                 that does not hold, unless the block names
-//                                 the same block through a link it stores
+//                                 write refuses, in a gate that does not
+//                                 hold, an owning link that is set (unless
+//                                 the block names the same block through a
+//                                 link it stores), a list that holds anything
+//                                 but default entries, and a value that a
+//                                 `when` there says the file gave (unless the
+//                                 version stores the same member at another
+//                                 place); plain values are left out
 //   since/until/before/after/only/user: shorthands of ver
 //   again(pred, body)             a second place of fields already declared:
-//                                 read/write/resolve only
+//                                 read/write/resolve only; what it writes is
+//                                 not lost from its first place
 //   when(cond, body)              value gate: listing tests it, one level deeper
+//   inert(idle, body)             when `idle`, the data of `body` holds what a
+//                                 version without it assumes: a write there
+//                                 loses nothing with it
 //   whenListed(cond, body)        value gate that the listing walks through,
 //                                 one level deeper
 //   indent(body)                  one level deeper in the listing only
@@ -68,6 +77,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <locale>
@@ -282,6 +292,7 @@ public:
         if (!Self().TestsVersions() || cond) body();
     }
     template <class F> void indent(F&& body) { body(); }
+    template <class F> void inert(bool, F&& body) { body(); }
 
     // Only the writer derives the flag; every other archive sees a field.
     template <class T, class C> void has(const char* label, T& flag, const C&) {
@@ -601,10 +612,53 @@ public:
     WriteArchive(OutStream& out, const LinkMap& map, FileVersion v, UserVersion u,
                  const NiObject* block = nullptr)
         : out(out), map(map), version(v), user(u), block(block) {}
+    WriteArchive(const WriteArchive&) = delete;
+    WriteArchive& operator=(const WriteArchive&) = delete;
+    ~WriteArchive() { ClearImplied(); }
     static constexpr bool TestsVersions() { return true; }
     static constexpr bool TestsValues() { return true; }
 
-    template <class T> void field(const char* label, const T& v) { Labelled(label, v); }
+    // Inside a gate the version lacks, a value gate that holds says the
+    // block's file gave the data it encloses.
+    template <class F> void when(bool cond, F&& body) {
+        if (cond) Announcing(body);
+    }
+    template <class F> void announcedBy(bool flag, F&& body) {
+        if (flag)
+            Announcing(body);
+        else
+            body();
+    }
+    template <class F> void inert(bool idle, F&& body) {
+        if (idle) ++covered;
+        body();
+        if (idle) --covered;
+    }
+    // A record the block does not hold (a file never gave it) holds
+    // nothing to lose where the version lacks it.
+    using ArchiveBase<WriteArchive>::record;
+    template <class R> void record(Boxed<R>& box) {
+        if (box || !unstored) ArchiveBase<WriteArchive>::record(box);
+    }
+    // The second place of a member: what it stores settles a loss that its
+    // first place, walked later, would otherwise report.
+    template <class P, class F> void again(P pred, F&& body) {
+        if (!pred(version, user)) return;
+        ++secondPlace;
+        settling = true;
+        body();
+        --secondPlace;
+        settling = secondPlace || !losses.empty();
+    }
+
+    template <class T> void field(const char* label, const T& v) {
+        if (unstored) [[unlikely]] {
+            UnstoredField(label, v);
+            return;
+        }
+        Stored(&v);
+        Labelled(label, v);
+    }
     template <class T> void link(const char* label, const T& ref) { Labelled(label, ref); }
     template <class X, class Y>
     void either(const char* label, const BlockRef<X>& first, const BlockRef<Y>& second,
@@ -633,20 +687,28 @@ public:
         Codec<N>::Write(out, n, version);
     }
     template <class N, class E, class Name, class F>
-    void slots(const char*, const N& n, size_t named, std::vector<E>& list, Name&& name, F&& body) {
+    void slots(const char* label, const N& n, size_t named, std::vector<E>& list, Name&& name,
+               F&& body) {
         if (unstored) {
             body();
-            NumberedSlots(list.size(), named, list, name);
+            UnstoreList(label, list, [&] { NumberedSlots(list.size(), named, list, name); });
             return;
         }
+        Stored(&list);
         Codec<N>::Write(out, n, version);
         body();
         NumberedSlots(SlotsAfter(n, named), named, list, name);
     }
     template <class C> void array(const char* label, const C& c) {
         using E = typename C::value_type;
-        if constexpr (BulkCopyable<E>::value) {
-            if (!unstored && c.size()) out.WriteBytes(&*c.begin(), c.size() * sizeof(E));
+        if (unstored) [[unlikely]] {
+            UnstoredArray(label, c);
+            return;
+        }
+        Stored(&c);
+        // Rows of plain values lie in memory as in the file, one after another.
+        if constexpr (PlainBits<E>()) {
+            if (c.size()) out.WriteBytes(&*c.begin(), c.size() * sizeof(E));
         } else {
             for (const auto& e : c) Labelled(label, e);
         }
@@ -657,9 +719,15 @@ public:
     }
     // A list that the block was read without (its version lacks it) is
     // written as the count's number of default entries, so that a version
-    // that has it reads back.
+    // that has it reads back. So a list of nothing but default entries
+    // carries nothing that a version without it loses.
     template <class C, class N> void padded(const char* label, const C& c, const N& n) {
-        if (!unstored && c.empty() && static_cast<uint64_t>(n) != 0) {
+        if (unstored) {
+            array(label, c, n);
+            return;
+        }
+        Stored(&c);
+        if (c.empty() && static_cast<uint64_t>(n) != 0) {
             array(label, C(static_cast<size_t>(n)));
             return;
         }
@@ -672,62 +740,92 @@ public:
     }
     // A list read from a version without its flag holds entries while the
     // flag stays clear: the write sets the flag, so the list is not left out.
+    // In a gate the version lacks, the flag is set only while the gate is
+    // walked, so that the list it announces is judged by what it holds and
+    // the block stays as it was.
     template <class T, class C> void has(const char* label, T& flag, const C& c) {
-        if (unstored) return;
-        if constexpr (std::is_same_v<C, bool>) {
-            if (!flag && c) flag = true;
-        } else {
-            if (!flag && !c.empty()) flag = true;
+        bool holds = false;
+        if constexpr (std::is_same_v<C, bool>)
+            holds = c;
+        else
+            holds = !c.empty();
+        if (!flag && holds) {
+            if (unstored) implied.push_back({&flag, [](void* p) { *static_cast<T*>(p) = false; }});
+            flag = true;
         }
-        field(label, flag);
+        if (!unstored) field(label, flag);
     }
     template <class R, class L>
     void jagged(const char* label, const std::vector<std::vector<R>>& rows, const std::vector<L>& lengths) {
-        if (!unstored) {
-            Check(label, rows.size(), lengths.size());
-            for (size_t i = 0; i < rows.size(); ++i) Check(label, rows[i].size(), lengths[i]);
+        if (unstored) {
+            UnstoreList(label, rows, [&] {
+                for (const auto& row : rows) array(label, row);
+            });
+            return;
         }
+        Stored(&rows);
+        Check(label, rows.size(), lengths.size());
+        for (size_t i = 0; i < rows.size(); ++i) Check(label, rows[i].size(), lengths[i]);
         for (const auto& row : rows) array(label, row);
     }
     template <class T, class N>
     void grid(const char* label, const std::vector<std::vector<T>>& rows, const N& outer, size_t inner) {
-        if (!unstored) {
-            Check(label, rows.size(), outer);
-            for (const auto& row : rows) Check(label, row.size(), inner);
+        if (unstored) {
+            UnstoreList(label, rows, [&] {
+                for (const auto& row : rows) array(label, row);
+            });
+            return;
         }
+        Stored(&rows);
+        Check(label, rows.size(), outer);
+        for (const auto& row : rows) Check(label, row.size(), inner);
         for (const auto& row : rows) array(label, row);
     }
-    template <class T> void keys(const char*, const std::vector<AnimKey<T>>& k, KeyType type) {
-        if (unstored) return;
+    template <class T> void keys(const char* label, const std::vector<AnimKey<T>>& k, KeyType type) {
+        if (unstored) {
+            UnstoreList(label, k, [] {});
+            return;
+        }
+        Stored(&k);
         for (const auto& key : k) WriteKey(key, out, version, type);
     }
     template <class T, class N>
     void keys(const char* label, const std::vector<AnimKey<T>>& k, const N& n, KeyType type) {
-        if (unstored) return;
-        Check(label, k.size(), n);
+        if (!unstored) Check(label, k.size(), n);
         keys(label, k, type);
     }
 
-    // A version gate that does not hold: its fields are not written, and
-    // every owning link among them that is set is lost unless the block
-    // names the same block through a link the version stores.
+    // A version gate that does not hold: its fields are not written. Every
+    // owning link among them that is set is lost unless the block names the
+    // same block through a link the version stores; every list among them
+    // that holds entries, and every value that a value gate among them says
+    // the file gave, is lost unless the version stores the same member at
+    // another place.
     template <class F> void Unstored(F&& body) {
         ++unstored;
         body();
-        --unstored;
+        if (--unstored == 0) ClearImplied();
     }
-    // Refuses, once the block's fields are all written, a link that only a
-    // gate of another version holds.
+    // Refuses, once the block's fields are all written, content or a link
+    // that only a gate of another version holds.
     void Finish() const {
         // A write into no file (a copy's) writes no link at all.
-        if (map.empty() && !map.numbered) return;
-        for (const auto& [label, target] : skipped) {
-            if (std::find(written.begin(), written.end(), target) != written.end()) continue;
-            throw std::runtime_error("Cannot write " + BlockName(block) + " at version " +
-                                     VersionText(version) +
-                                     ": files of that version do not store its \"" + label +
-                                     "\", so its link to " + BlockName(target) + " would be lost.");
+        if (!map.empty() || map.numbered) {
+            for (const auto& [label, target] : skipped) {
+                if (std::find(written.begin(), written.end(), target) != written.end()) continue;
+                throw std::runtime_error(Refusal(label) + "so its link to " + BlockName(target) +
+                                         " would be lost.");
+            }
         }
+        const auto lost = std::find_if(losses.begin(), losses.end(), [](const Loss& l) {
+            return !l.idle || !l.idle(l.member);
+        });
+        if (lost == losses.end()) return;
+        const Loss& loss = *lost;
+        if (loss.entries == kValue)
+            throw std::runtime_error(Refusal(loss.label) + "so it would be lost.");
+        throw std::runtime_error(Refusal(loss.label) + "so its " + std::to_string(loss.entries) +
+                                 (loss.entries == 1 ? " entry" : " entries") + " would be lost.");
     }
     // "block N (Class)", or "a block of class Class" outside a file.
     std::string BlockName(const NiObject* b) const {
@@ -744,11 +842,127 @@ public:
     const NiObject* const block;
 
 private:
+    // The number of entries of a lost value that is no list.
+    static constexpr uint64_t kValue = std::numeric_limits<uint64_t>::max();
+    struct Loss {
+        std::string label;
+        const void* member;
+        uint64_t entries;
+        // Whether the list holds nothing but default entries; none for a value.
+        bool (*idle)(const void*);
+    };
     int unstored = 0;
+    // Value gates that hold, inside a gate the version lacks.
+    int announcing = 0;
+    // Inside content already counted as lost: what it holds is part of it.
+    int covered = 0;
+    int secondPlace = 0;
+    // Whether a stored member may settle a loss or be a second place.
+    bool settling = false;
     const char* label_ = "";
     std::vector<std::pair<std::string, const NiObject*>> skipped;
     std::vector<const NiObject*> written;
+    std::vector<Loss> losses;
+    // The members a second place stored.
+    std::vector<const void*> storedAgain;
+    // Flags set only for the walk of a gate the version lacks.
+    struct Implied {
+        void* flag;
+        void (*clear)(void*);
+    };
+    std::vector<Implied> implied;
 
+    void ClearImplied() {
+        for (const Implied& i : implied) i.clear(i.flag);
+        implied.clear();
+    }
+
+    std::string Refusal(const std::string& label) const {
+        return "Cannot write " + BlockName(block) + " at version " + VersionText(version) +
+               ": files of that version do not store its \"" + label + "\", ";
+    }
+    template <class F> void Announcing(F&& body) {
+        const bool counts = unstored > 0;
+        if (counts) ++announcing;
+        body();
+        if (counts) --announcing;
+    }
+    // A member the version stores: it is not lost, wherever else it stands.
+    // Most writes hold no loss and walk no second place, and pass by.
+    void Stored(const void* member) {
+        if (settling) [[unlikely]]
+            Settle(member);
+    }
+    void Settle(const void* member) {
+        if (secondPlace) storedAgain.push_back(member);
+        std::erase_if(losses, [member](const Loss& l) { return l.member == member; });
+        settling = secondPlace || !losses.empty();
+    }
+    template <class T> void UnstoredField(const char* label, const T& v) {
+        constexpr bool isLink = IsBlockRef<T>::value || IsWeakLink<T>;
+        Unstore(!isLink && announcing > 0, label, &v, kValue, nullptr, [&] { Labelled(label, v); });
+    }
+    // Owning links have a rule of their own (Finish); a list of values,
+    // records or weak links is content.
+    template <class C> void UnstoredArray(const char* label, const C& c) {
+        using E = typename C::value_type;
+        const auto walk = [&] {
+            if constexpr (!PlainBits<E>())
+                for (const auto& e : c) Labelled(label, e);
+        };
+        if constexpr (IsBlockRef<E>::value)
+            walk();
+        else
+            UnstoreList(label, c, walk);
+    }
+    // A member in a gate the version lacks; `walk` passes through it for
+    // the links it holds. A lost list whose entries may all be defaults is
+    // judged by `idle` once the block's fields are written, and only when
+    // the version stores it at no other place.
+    template <class F>
+    void Unstore(bool content, const char* label, const void* member, uint64_t entries,
+                 bool (*idle)(const void*), F&& walk) {
+        const bool lost =
+            content && !covered &&
+            std::find(storedAgain.begin(), storedAgain.end(), member) == storedAgain.end();
+        if (lost) {
+            losses.push_back({label ? label : label_, member, entries, idle});
+            settling = true;
+            ++covered;
+        }
+        walk();
+        if (lost) --covered;
+    }
+    template <class C, class F> void UnstoreList(const char* label, const C& c, F&& walk) {
+        Unstore(!c.empty(), label, &c, c.size(), &Idle<C>, walk);
+    }
+    template <class C> static bool Idle(const void* c) { return AllDefault(*static_cast<const C*>(c)); }
+    // Whether a list holds nothing that a reader without it would not
+    // assume: entries that hold what a default one holds, bit for bit, or
+    // records that say they hold nothing (`HoldsNothing()`).
+    template <class C> static bool AllDefault(const C& c) {
+        using E = typename C::value_type;
+        if constexpr (PlainBits<E>()) {
+            const E zero{};
+            return std::all_of(c.begin(), c.end(), [&](const E& e) {
+                return std::memcmp(&e, &zero, sizeof(E)) == 0;
+            });
+        } else if constexpr (IsVector<E>::value) {
+            return std::all_of(c.begin(), c.end(), [](const E& row) { return AllDefault(row); });
+        } else if constexpr (requires(const E& e) { e.HoldsNothing(); }) {
+            return std::all_of(c.begin(), c.end(), [](const E& e) { return e.HoldsNothing(); });
+        } else {
+            return c.empty();
+        }
+    }
+    // Values, and rows of values, whose bytes are all they hold.
+    template <class E> static constexpr bool PlainBits() {
+        if constexpr (IsFixedArray<E>::value) {
+            using V = typename E::value_type;
+            return BulkCopyable<V>::value && sizeof(E) == E::size() * sizeof(V);
+        } else
+            return BulkCopyable<E>::value;
+    }
     template <class N> static void Check(const char* label, size_t size, const N& n) {
         if (static_cast<uint64_t>(size) != static_cast<uint64_t>(n))
             throw std::runtime_error(std::string("Cannot write \"") + label + "\": it holds " +
@@ -1150,18 +1364,6 @@ private:
     const NiObject* target = nullptr;
     std::vector<NiObject*>* targets = nullptr;
 };
-
-// A write at a version whose layout lacks a list (`stored` says which do
-// have it) refuses the list when it holds entries, which would be lost.
-template <class A, class P, class C>
-void RefuseUnstored(A& a, P stored, const char* label, const C& c) {
-    if constexpr (std::is_same_v<A, WriteArchive>)
-        if (!c.empty() && !stored(a.version, a.user))
-            throw std::runtime_error(
-                std::string("Cannot write \"") + label + "\" at version " + VersionText(a.version) +
-                ": files of that version do not store it, so its " + std::to_string(c.size()) +
-                (c.size() == 1 ? " entry" : " entries") + " would be lost.");
-}
 
 // A write at a version whose files hold no block in the form the block has
 // refuses it, naming the block and `reason()`.

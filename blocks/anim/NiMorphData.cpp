@@ -24,8 +24,6 @@ template <class A> void Morph::Fields(A& a, const uint32_t& numVertices) {
         a.field("Morph Interpolation", morphInterpolation);
         a.keys("Morph Keys", morphKeys, morphInterpolation);
     });
-    // Later files keep the keys in the controller's interpolators.
-    RefuseUnstored(a, Until{V(10, 0, 1, 2)}, "Morph Keys", morphKeys);
     a.ver(HasUnknownInt, [&] { a.field("Unknown Int", unknownInt); });
     a.array("Vectors", vectors, numVertices);
 }

@@ -2,6 +2,7 @@
 
 #include "core/BlockImpl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -9,7 +10,7 @@
 
 namespace Vornik {
 
-NiPixelData::NiPixelData() : unknown8Bytes(kUnknown8Size, 0), unknown54Bytes(kUnknown54Size, 0) {}
+NiPixelData::NiPixelData() = default;
 NiPixelData::~NiPixelData() = default;
 
 template <class A> void NiPixelData::Fields(A& a) {
@@ -20,10 +21,10 @@ template <class A> void NiPixelData::Fields(A& a) {
         a.field("Blue Mask", blueMask);
         a.field("Alpha Mask", alphaMask);
         a.field("Bits Per Pixel", bitsPerPixel);
-        a.array("Unknown 8 Bytes", unknown8Bytes, kUnknown8Size);
+        a.field("Unknown 8 Bytes", unknown8Bytes);
         a.since(V(10, 1, 0, 0), [&] { a.field("Unknown Int", unknownInt); });
     });
-    a.since(V(20, 0, 0, 4), [&] { a.array("Unknown 54 Bytes", unknown54Bytes, kUnknown54Size); });
+    a.since(V(20, 0, 0, 4), [&] { a.field("Unknown 54 Bytes", unknown54Bytes); });
     a.link("Palette", palette);
     a.count("Num Mipmaps", numMipmaps, mipmaps);
     a.field("Bytes Per Pixel", bytesPerPixel);
@@ -118,7 +119,7 @@ void NiPixelData::Reset(uint32_t width, uint32_t height, PixelFormat format) {
     default:
         throw std::runtime_error("The pixel type you have requested is not currently supported.");
     }
-    unknown8Bytes.assign(bytes, bytes + kUnknown8Size);
+    std::copy(bytes, bytes + kUnknown8Size, unknown8Bytes.begin());
 }
 
 std::vector<ColorRGBA> NiPixelData::GetColors() const {

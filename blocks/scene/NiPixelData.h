@@ -65,9 +65,11 @@ private:
     uint32_t blueMask = 0;
     uint32_t alphaMask = 0;
     uint32_t bitsPerPixel = 0;
-    std::vector<uint8_t> unknown8Bytes;
+    // The format's description before 20.0.0.4 (beside the masks) and from
+    // it on: values of one version's form, fixed in size as the masks are.
+    FixedArray<kUnknown8Size, uint8_t> unknown8Bytes;
     uint32_t unknownInt = 0;
-    std::vector<uint8_t> unknown54Bytes;
+    FixedArray<kUnknown54Size, uint8_t> unknown54Bytes;
     BlockRef<NiPalette> palette;
     uint32_t numMipmaps = 0;
     uint32_t bytesPerPixel = 0;

@@ -33,6 +33,14 @@ struct TextureBinding {
     uint32_t transformType = 0;
     UVCoord centerOffset;
 
+    // Real files hold transforms that leave every texture coordinate where
+    // it is (no translation, tiling 1, no rotation, whatever the centre and
+    // type), as files without transforms have them.
+    bool MovesNothing() const {
+        return translation.u == 0 && translation.v == 0 && tiling.u == 1 && tiling.v == 1 &&
+               wRotation == 0;
+    }
+
     template <class A> void Fields(A& a) {
         a.link("Source", source);
         a.field("Clamp Mode", clampMode);
@@ -46,11 +54,13 @@ struct TextureBinding {
         a.since(V(10, 1, 0, 0), [&] {
             a.field("Has Texture Transform", hasTextureTransform);
             a.when(hasTextureTransform, [&] {
-                a.field("Translation", translation);
-                a.field("Tiling", tiling);
-                a.field("W Rotation", wRotation);
-                a.field("Transform Type?", transformType);
-                a.field("Center Offset", centerOffset);
+                a.inert(MovesNothing(), [&] {
+                    a.field("Translation", translation);
+                    a.field("Tiling", tiling);
+                    a.field("W Rotation", wRotation);
+                    a.field("Transform Type?", transformType);
+                    a.field("Center Offset", centerOffset);
+                });
             });
         });
     }
@@ -62,6 +72,10 @@ struct ShaderTexture {
     VBool isUsed = false;
     uint32_t unknownInt = 0;
     Boxed<TextureBinding> binding;
+
+    // Real files list unused entries: such an entry stores its flag alone,
+    // so a version without the list loses nothing with it.
+    bool HoldsNothing() const { return !isUsed; }
 
     template <class A> void Fields(A& a) {
         a.field("Is Used", isUsed);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Vornik {
 
@@ -21,17 +22,25 @@ template <class A> void NiTriBasedGeomData::Fields(A& a) {
     });
     a.has("Has Normals", hasNormals, normals);
     a.when(hasNormals, [&] { a.array("Normals", normals, numVertices); });
+    const bool vectorsAnnounced = hasNormals && (unknownByte & 0x10) != 0;
     a.since(V(10, 1, 0, 0), [&] {
-        a.when(hasNormals && (unknownByte & 0x10) != 0, [&] {
+        a.when(vectorsAnnounced, [&] {
             a.padded("Unknown Vectors 1", unknownVectors1, numVertices);
             a.padded("Unknown Vectors 2", unknownVectors2, numVertices);
         });
     });
-    const auto vectorsStored = [&](FileVersion v, UserVersion) {
-        return v >= V(10, 1, 0, 0) && hasNormals && (unknownByte & 0x10) != 0;
-    };
-    RefuseUnstored(a, vectorsStored, "Unknown Vectors 1", unknownVectors1);
-    RefuseUnstored(a, vectorsStored, "Unknown Vectors 2", unknownVectors2);
+    // Vectors kept while their flags were cleared (as `SetVertices` clears
+    // the normals) would be left out at any version.
+    for (const auto& vectors : {std::pair{"Unknown Vectors 1", &unknownVectors1},
+                                std::pair{"Unknown Vectors 2", &unknownVectors2}}) {
+        const size_t n = vectors.second->size();
+        RefuseForm(a, !vectorsAnnounced && n != 0, [&] {
+            return std::string("its \"") + vectors.first + "\" holds " + std::to_string(n) +
+                   (n == 1 ? " entry" : " entries") +
+                   ", which files store only from 10.1.0.0 on, with \"Has Normals\" set and bit "
+                   "4 of \"Unknown Byte\"";
+        });
+    }
     a.field("Center", center);
     a.field("Radius", radius);
     a.has("Has Vertex Colors", hasVertexColors, vertexColors);

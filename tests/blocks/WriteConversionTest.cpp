@@ -13,6 +13,7 @@
 #include "blocks/particles/PSysControllers.h"
 #include "blocks/scene/NiNode.h"
 #include "blocks/scene/NiSkinInstance.h"
+#include "blocks/scene/NiTexturingProperty.h"
 #include "blocks/scene/NiTriShape.h"
 #include "blocks/scene/NiTriShapeData.h"
 #include "blocks/scene/NiValueExtraData.h"
@@ -255,9 +256,8 @@ TEST(WriteConversion, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
              return BlockRef<NiObject>(morphs);
          },
          V(20, 0, 0, 5),
-         "Cannot write \"Morph Keys\" at version 20.0.0.5: files of that version do not store it, "
-         "so its 1 entry "
-         "would be lost."},
+         "Cannot write block 0 (NiMorphData) at version 20.0.0.5: files of that version do not "
+         "store its \"Morph Keys\", so its 1 entry would be lost."},
         {"a string longer than the reader takes",
          [] {
              BlockRef<NiNode> root(new NiNode);
@@ -335,6 +335,119 @@ TEST(WriteConversion, ParticleListsAVersionLacksAreFilledWithDefaults) {
     const std::string listing =
         CastBlock<NiPSysData>(Through(data, V(10, 2, 0, 0)).Get())->AsText(true);
     EXPECT_NE(listing.find("Unknown Floats 4[2][9]:  0\n"), std::string::npos) << listing;
+}
+
+// Every block a written tree reaches, listed, as the tree read back holds it.
+std::string ListingThrough(const BlockRef<NiObject>& root, FileVersion v) {
+    const BlockRef<NiObject> copy = Through(root, v);
+    std::string text;
+    for (NiObject* block : ReachableBlocks(copy.Get()))
+        text += block->AsText(true);
+    return text;
+}
+
+// A node of a 4.2.2.0 file with a bounding box.
+BlockRef<NiObject> BoxedNode() {
+    const FileVersion v = V(4, 2, 2, 0);
+    VornikTest::Bytes b;
+    b.str("boxed").u32(0xFFFFFFFF).u32(0xFFFFFFFF); // name, extra data, controller
+    b.u16(0).f32(0).f32(0).f32(0);
+    b.f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(1); // rotation, scale
+    b.f32(0).f32(0).f32(0).u32(0);                                            // velocity, properties
+    b.u8(1).u32(1).f32(0).f32(0).f32(66.5f); // has a box, its unknown int and centre
+    b.f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1);
+    b.f32(29).f32(28).f32(66.5f);                                             // its half sizes
+    b.u32(0).u32(0);                                                          // children, effects
+    BlockRef<NiNode> node(new NiNode);
+    InStream in(b.str());
+    LinkStack links;
+    node->Read(in, links, v, 0);
+    node->ResolveLinks({}, links, v, 0);
+    return node;
+}
+
+BlockRef<NiObject> Transformed(UVCoord translation, UVCoord tiling) {
+    TextureBinding base;
+    base.hasTextureTransform = true;
+    base.translation = translation;
+    base.tiling = tiling;
+    base.transformType = 1;
+    base.centerOffset = {0.5f, 0.5f};
+    BlockRef<NiTexturingProperty> property(new NiTexturingProperty);
+    property->SetTexture(0, base);
+    return property;
+}
+
+// Content that only a version gate of another version holds is refused at a
+// version without it, naming the block and the field, before anything is
+// written; at a version that holds it, or stores the same member in its own
+// form, it is written and reads back. Content that holds only what a reader
+// without it assumes goes anywhere.
+TEST(WriteConversion, ContentAVersionDoesNotStoreIsRefused) {
+    const auto uvSets = [] {
+        BlockRef<NiTriShapeData> data(new NiTriShapeData);
+        data->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        data->SetUVSetCount(1);
+        data->SetUVSet(0, {{0, 0}, {1, 0}, {0, 0.75f}});
+        BlockRef<NiTriShape> shape(new NiTriShape);
+        shape->SetData(data);
+        BlockRef<NiNode> root(new NiNode);
+        root->AddChild(shape);
+        return BlockRef<NiObject>(root);
+    };
+    const auto rotating = [] {
+        BlockRef<NiParticlesData> data(new NiParticlesData);
+        data->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        data->SetNumParticles(3);
+        data->SetRotations(std::vector<Quaternion>(3, Quaternion{0.5f, 0.5f, 0.5f, 0.5f}));
+        return BlockRef<NiObject>(data);
+    };
+    const auto moved = [] { return Transformed({0.25f, 0}, {2, 2}); };
+    const auto unmoved = [] { return Transformed({0, 0}, {1, 1}); };
+    const auto unusedShaders = [] {
+        BlockRef<NiTexturingProperty> property(new NiTexturingProperty);
+        property->SetShaderTextureCount(4);
+        return BlockRef<NiObject>(property);
+    };
+    const std::string box = "    Translation:  (     0,     0,  66.5)\n";
+    const std::string transform = "      Translation:  (  0.25,     0)\n      Tiling:  (     2,     2)\n";
+    const std::string uv = "UV Sets[0][2]:  (     0,  0.75)\n";
+    struct Case {
+        const char* what;
+        std::function<BlockRef<NiObject>()> make;
+        FileVersion version;
+        std::string kept;    // in the listing of what reads back, when written
+        std::string refusal; // when refused
+    } cases[] = {
+        {"a bounding box", BoxedNode, V(4, 2, 2, 0), box, ""},
+        {"a bounding box in an older file", BoxedNode, V(4, 0, 0, 2), box, ""},
+        {"a bounding box after 4.2.2.0", BoxedNode, V(10, 0, 1, 0), "",
+         "Cannot write block 0 (NiNode) at version 10.0.1.0: files of that version do not store "
+         "its \"Bounding Box\", so it would be lost."},
+        {"a texture transform", moved, V(10, 1, 0, 0), transform, ""},
+        {"a texture transform before 10.1.0.0", moved, V(10, 0, 1, 0), "",
+         "Cannot write block 0 (NiTexturingProperty) at version 10.0.1.0: files of that version "
+         "do not store its \"Translation\", so it would be lost."},
+        {"a transform that moves nothing", unmoved, V(10, 0, 1, 0), "  Has Base Texture:  1\n", ""},
+        {"unused shader textures", unusedShaders, V(4, 0, 0, 2), "  Has Decal 0 Texture:  0\n",
+         ""},
+        {"UV sets counted by \"Num UV Sets\"", uvSets, V(4, 0, 0, 2), uv, ""},
+        {"UV sets counted by \"Num UV Sets 2\"", uvSets, V(20, 0, 0, 5), uv, ""},
+        {"rotations of particle data", rotating, V(10, 0, 1, 0), "      Rotations[2]:  ", ""},
+        {"rotations of plain particle data at 4.0.0.2", rotating, V(4, 0, 0, 2), "",
+         "Cannot write block 0 (NiParticlesData) at version 4.0.0.2: files of that version do "
+         "not store its \"Rotations\", so its 3 entries would be lost."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BlockRef<NiObject> root = c.make();
+        if (!c.refusal.empty()) {
+            ExpectRefused({root}, c.version, c.refusal);
+            continue;
+        }
+        const std::string listing = ListingThrough(root, c.version);
+        EXPECT_NE(listing.find(c.kept), std::string::npos) << listing;
+    }
 }
 
 // Files whose footer names several roots: written with every root, at the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <locale>
 
 using namespace Vornik;
@@ -75,6 +76,45 @@ template <class A> void ArchiveProbe::Fields(A& a) {
 }
 
 VORNIK_BLOCK_IMPL(ArchiveProbe)
+
+// Fields in version gates of every kind a write at a version that lacks
+// them judges.
+class GateProbe : public NiObject {
+    VORNIK_BLOCK(GateProbe, NiObject)
+public:
+    uint16_t oldShort = 0;
+    bool hasBox = false;
+    Float3 box;
+    uint32_t numPadding = 2;
+    std::vector<float> padding;
+    std::vector<float> newList;
+    std::vector<uint16_t> moved, movedBack;
+    std::vector<BlockRef<NiObject>> oldLinks;
+    bool hasScale = false;
+    float scale = 1.0f;
+};
+
+template <class A> void GateProbe::Fields(A& a) {
+    a.until(V(4, 2, 2, 0), [&] {
+        a.field("Old Short", oldShort);
+        a.field("Has Box", hasBox);
+        a.when(hasBox, [&] { a.field("Box", box); });
+        a.padded("Padding", padding, numPadding);
+        a.array("Moved", moved);
+        a.array("Old Links", oldLinks);
+    });
+    a.since(V(10, 1, 0, 0), [&] {
+        a.array("New List", newList);
+        a.field("Has Scale", hasScale);
+        a.when(hasScale, [&] { a.inert(scale == 1.0f, [&] { a.field("Scale", scale); }); });
+    });
+    // Two places of one member, each held by the versions of its own form.
+    a.again(Since{V(10, 0, 1, 0)}, [&] { a.array("Moved", moved); });
+    a.again(Since{V(10, 0, 1, 0)}, [&] { a.array("Moved Back", movedBack); });
+    a.until(V(4, 2, 2, 0), [&] { a.array("Moved Back", movedBack); });
+}
+
+VORNIK_BLOCK_IMPL(GateProbe)
 
 struct Graph {
     ObjectList objects;
@@ -200,6 +240,82 @@ TEST(Archive, WriteRefusesWhatWouldNotReadBack) {
     h.probe->entries.resize(256); // a uint8 count
     OutStream out2;
     EXPECT_THROW(h.probe->Write(out2, LinkMap(), V(20, 0, 0, 5), 0), std::runtime_error);
+}
+
+// Content that only a gate of another version holds is refused, after the
+// block's fields and naming the field: a value its flag announces, a list
+// that holds anything but default entries. A plain value of one version, a
+// list of default entries, a value that holds what a version without it
+// assumes, and a member that the version stores at its other place are not.
+TEST(Archive, WriteRefusesContentTheVersionDoesNotStore) {
+    const auto lost = [](const char* what, const std::string& version) {
+        return "Cannot write block 0 (GateProbe) at version " + version +
+               ": files of that version do not store its " + what + " would be lost.";
+    };
+    struct Case {
+        const char* what;
+        std::function<void(GateProbe&)> set;
+        FileVersion version;
+        std::string refusal; // empty: written
+    } cases[] = {
+        {"a plain old value", [](GateProbe& p) { p.oldShort = 5; }, V(20, 0, 0, 5), ""},
+        {"an announced value where it is stored", [](GateProbe& p) { p.hasBox = true; },
+         V(4, 2, 2, 0), ""},
+        {"an announced value", [](GateProbe& p) { p.hasBox = true; }, V(10, 0, 1, 0),
+         lost("\"Box\", so it", "10.0.1.0")},
+        {"a value its flag denies", [](GateProbe& p) { p.box = Float3(1, 2, 3); }, V(10, 0, 1, 0),
+         ""},
+        {"a list where it is stored", [](GateProbe& p) { p.newList = {1}; }, V(10, 1, 0, 0), ""},
+        {"a list", [](GateProbe& p) { p.newList = {1}; }, V(10, 0, 1, 0),
+         lost("\"New List\", so its 1 entry", "10.0.1.0")},
+        {"a list of default entries", [](GateProbe& p) { p.newList = {0, 0}; }, V(10, 0, 1, 0),
+         ""},
+        {"padding of default entries", [](GateProbe& p) { p.padding = {0, 0}; }, V(20, 0, 0, 5),
+         ""},
+        {"padding that holds values", [](GateProbe& p) { p.padding = {0, 1}; }, V(20, 0, 0, 5),
+         lost("\"Padding\", so its 2 entries", "20.0.0.5")},
+        {"a member at its old place", [](GateProbe& p) { p.moved = {1, 2}; }, V(4, 0, 0, 2), ""},
+        {"a member at its new place", [](GateProbe& p) { p.moved = {1, 2}; }, V(20, 0, 0, 5), ""},
+        {"a member at neither place", [](GateProbe& p) { p.moved = {1, 2}; }, V(4, 2, 2, 1),
+         lost("\"Moved\", so its 2 entries", "4.2.2.1")},
+        {"a member whose new place comes first", [](GateProbe& p) { p.movedBack = {3}; },
+         V(20, 0, 0, 5), ""},
+        {"a value a version without it assumes",
+         [](GateProbe& p) { p.hasScale = true; }, V(10, 0, 1, 0), ""},
+        {"a value that differs from it",
+         [](GateProbe& p) { p.hasScale = true, p.scale = 2; }, V(10, 0, 1, 0),
+         lost("\"Scale\", so it", "10.0.1.0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlockRef<GateProbe> probe(new GateProbe);
+        c.set(*probe);
+        LinkMap map;
+        map[probe] = 0;
+        OutStream out;
+        try {
+            probe->Write(out, map, c.version, 0);
+            EXPECT_EQ(c.refusal, "");
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.refusal);
+        }
+    }
+    // Owning links keep their own rule: a list of them is no content.
+    BlockRef<GateProbe> probe(new GateProbe);
+    BlockRef<NiObject> target(new NiObject);
+    probe->oldLinks = {target};
+    LinkMap map;
+    map[probe] = 0;
+    map[target] = 1;
+    OutStream out;
+    try {
+        probe->Write(out, map, V(20, 0, 0, 5), 0);
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write block 0 (GateProbe) at version 20.0.0.5: files of that version do "
+                  "not store its \"Old Links\", so its link to block 1 (NiObject) would be lost.");
+    }
 }
 
 TEST(Archive, ResolveErrors) {

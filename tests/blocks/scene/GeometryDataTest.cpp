@@ -33,6 +33,7 @@ struct Base {
     uint16_t numUVSets = 1; // "Num UV Sets", up to 4.2.2.0
     bool hasUV = true;
     uint32_t unknownLink = 1; // from 20.0.0.4
+    float unknownVectorScale = 1;
 };
 
 size_t UVSetsIn(FileVersion v, const Base& s) {
@@ -62,7 +63,8 @@ Bytes BaseBytes(FileVersion v, const Base& s) {
     if (v >= V(10, 0, 1, 0)) b.u8(s.uvSetsByte).u8(s.unknownByte);
     Bool(b, v, s.hasNormals);
     if (s.hasNormals) Vectors(b, n, 0.5f);
-    if (UnknownVectorsIn(v, s)) Vectors(Vectors(b, n, 0.25f), n, 4);
+    if (UnknownVectorsIn(v, s))
+        Vectors(Vectors(b, n, 0.25f * s.unknownVectorScale), n, 4 * s.unknownVectorScale);
     b.f32(1).f32(2).f32(3).f32(9.5f);
     Bool(b, v, s.hasColors);
     if (s.hasColors)
@@ -237,10 +239,42 @@ TEST(GeometryData, UnknownVectorsAVersionCannotStoreAreRefused) {
             ADD_FAILURE() << "written at " << std::hex << v;
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "Cannot write \"Unknown Vectors 1\" at version " + VersionText(v) +
-                          ": files of that version do not store it, so its 3 entries would be lost.");
+                      "Cannot write a block of class NiTriShapeData at version " + VersionText(v) +
+                          ": files of that version do not store its \"Unknown Vectors 1\", so its "
+                          "3 entries would be lost.");
         }
     }
+    // New vertices clear the normals and keep the vectors, which no version
+    // stores without them.
+    data->SetVertices(data->GetVertices());
+    try {
+        Written(*data, V(10, 1, 0, 0), Objects());
+        ADD_FAILURE() << "vectors without normals written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write a block of class NiTriShapeData at version 10.1.0.0: its \"Unknown "
+                  "Vectors 1\" holds 3 entries, which files store only from 10.1.0.0 on, with \"Has "
+                  "Normals\" set and bit 4 of \"Unknown Byte\".");
+    }
+}
+
+// Vectors of zeros are what a write at a version that has them pads with:
+// a version without them loses nothing, and the block written back where
+// they are stored gives the bytes it was read from, but for "Unknown Short
+// 1", a plain value that 10.0.1.0 lacks.
+TEST(GeometryData, UnknownVectorsOfZerosGoWhereNoVersionStoresThem) {
+    Base zeros;
+    zeros.unknownVectorScale = 0;
+    Bytes bytes = BaseBytes(V(10, 1, 0, 0), zeros);
+    bytes.append(ShapeBytes(V(10, 1, 0, 0), true));
+    auto data = ReadBlock<NiTriShapeData>(bytes, V(10, 1, 0, 0));
+    Bytes older = BaseBytes(V(10, 0, 1, 0), zeros);
+    older.append(ShapeBytes(V(10, 0, 1, 0), true));
+    ASSERT_EQ(Written(*data, V(10, 0, 1, 0), Objects()), older.str());
+    auto back = ReadBlock<NiTriShapeData>(older, V(10, 0, 1, 0));
+    std::string expected = bytes.str();
+    expected[2] = 0;
+    EXPECT_EQ(Written(*back, V(10, 1, 0, 0), Objects()), expected);
 }
 
 TEST(GeometryData, AbsentTrianglesAndPointsAreNotSized) {

@@ -247,13 +247,22 @@ TEST(SkinPartition, WritesThatWouldNotReadBackAreRefused) {
         auto block = Read(PartitionBytes(newer, {p}), newer);
         EXPECT_THROW(Written(*block, older), std::runtime_error);
         EXPECT_EQ(Written(*block, newer), PartitionBytes(newer, {p}).str());
-        EXPECT_NO_THROW(Written(*block, V(10, 0, 1, 3)));
     }
-    // A complete partition goes to every version and reads back there.
+    // A complete partition goes to every version that stores its tables and
+    // reads back there.
     auto full = Read(PartitionBytes(newer, {Stripped({5, 4}), Part()}), newer);
-    for (FileVersion v : {V(4, 0, 0, 2), older, V(10, 0, 1, 3), V(20, 0, 0, 5)}) {
+    for (FileVersion v : {V(4, 0, 0, 2), older, V(20, 0, 0, 5)}) {
         const std::string bytes = Written(*full, v);
         EXPECT_EQ(Written(*Read(bytes, v), v), bytes);
+    }
+    // The versions in between store none of them, so they would be lost.
+    try {
+        Written(*full, V(10, 0, 1, 3));
+        ADD_FAILURE() << "vertex map written at 10.0.1.3";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write a block of class NiSkinPartition at version 10.0.1.3: files of "
+                  "that version do not store its \"Vertex Map\", so its 2 entries would be lost.");
     }
 }
 
