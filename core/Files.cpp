@@ -40,24 +40,27 @@ std::string Reason(int error) { return std::generic_category().message(error); }
 // buffer is owned by one stream or by the spare, never both; a mutex guards
 // the spare, as streams on any thread give back and take.
 //
-// The spare is made on first use and never destroyed, so that a stream
-// released while the program ends still finds it. It is no thread_local
+// The spare goes with the static objects of the program, or of the module
+// that holds the library, so that unloading a plug-in frees it; a stream
+// released after that keeps its buffer to itself. It is no thread_local
 // object: with the MinGW toolchain a thread's thread_local objects are
 // destroyed after the memory that holds them has been freed.
+std::atomic<bool> spareGone{false};
 struct SpareBuffer {
     std::mutex guard;
     std::unique_ptr<char[]> bytes;
     size_t capacity = 0;
+    ~SpareBuffer() { spareGone = true; }
 };
 SpareBuffer& Spare() {
-    static SpareBuffer* const spare = new SpareBuffer;
-    return *spare;
+    static SpareBuffer spare;
+    return spare;
 }
 constexpr size_t kKeptSpare = size_t(32) << 20;
 
 std::unique_ptr<char[]> BufferFor(size_t n, size_t& capacity) {
-    SpareBuffer& spare = Spare();
-    {
+    if (!spareGone) {
+        SpareBuffer& spare = Spare();
         const std::lock_guard<std::mutex> lock(spare.guard);
         if (spare.bytes && spare.capacity >= n) {
             capacity = spare.capacity;
@@ -165,7 +168,7 @@ struct InStream::LoadRequest {
 };
 
 void InStream::GiveBack() {
-    if (file_ && fileCapacity_ <= kKeptSpare) {
+    if (file_ && fileCapacity_ <= kKeptSpare && !spareGone) {
         SpareBuffer& spare = Spare();
         const std::lock_guard<std::mutex> lock(spare.guard);
         if (fileCapacity_ > spare.capacity) {
