@@ -16,6 +16,14 @@
 //                                 without it)
 //   has(label, flag, container)   a flag saying whether a list is stored; a
 //                                 write sets it when the list holds entries
+//                                 (or, given a bool, when that is true)
+//   announcedBy(flag, body)       data in `body` marked announced(...) that
+//                                 the ordinary read takes whatever the flag
+//                                 holds and the strict read only when it
+//                                 is set
+//   derived(label, n, value)      a count or size that follows from other
+//                                 data: written as `value`, which the strict
+//                                 read requires
 //   jagged(label, rows, lengths)  rows sized by an earlier array of lengths
 //   keys(label, keys, keyType)    animation keys of one key type
 //   either(label, first, second, secondAllowed)
@@ -25,7 +33,10 @@
 //                                 when allowed), writing stores `first` when
 //                                 set, else an allowed `second`
 //   ver(pred, body)               version gate: read/write/resolve test it,
-//                                 listing and owned links walk through
+//                                 listing and owned links walk through; a
+//                                 write refuses an owning link set in a gate
+//                                 that does not hold, unless the block names
+//                                 the same block through a link it stores
 //   since/until/before/after/only/user: shorthands of ver
 //   again(pred, body)             a second place of fields already declared:
 //                                 read/write/resolve only
@@ -55,6 +66,7 @@
 #include "core/Stream.h"
 #include "core/Values.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <list>
@@ -243,8 +255,14 @@ class ReadArchive;
 template <class Derived> class ArchiveBase {
 public:
     template <class P, class F> void ver(P pred, F&& body) {
-        if (!Self().TestsVersions() || pred(Self().version, Self().user)) body();
+        if (!Self().TestsVersions() || pred(Self().version, Self().user))
+            body();
+        else
+            Self().Unstored(body);
     }
+    // The fields of a version gate that does not hold: the writer looks
+    // through them for what would be lost; every other archive passes them by.
+    template <class F> void Unstored(F&&) {}
     template <class F> void since(FileVersion v, F&& body) { ver(Since{v}, body); }
     template <class F> void until(FileVersion v, F&& body) { ver(Until{v}, body); }
     template <class F> void before(FileVersion v, F&& body) { ver(Before{v}, body); }
@@ -266,8 +284,22 @@ public:
     template <class F> void indent(F&& body) { body(); }
 
     // Only the writer derives the flag; every other archive sees a field.
-    template <class T, class C> void has(const char* label, T& flag, C&) {
+    template <class T, class C> void has(const char* label, T& flag, const C&) {
         Self().field(label, flag);
+    }
+    // Data that a flag announces, where real files never hold the one
+    // without the other: the ordinary read takes the `announced` parts of
+    // `body` whatever the flag holds, the strict read (as other readers)
+    // only when it is set. The writer derives such a flag from the data
+    // (`has`), so that both reads agree on what it writes.
+    template <class F> void announcedBy(bool, F&& body) { body(); }
+    template <class F> void announced(F&& body) { body(); }
+    // A count or size that follows from other data of the block, as real
+    // files always hold it: the writer stores and writes `value`, the strict
+    // read refuses a file that holds another; the ordinary read keeps what
+    // the file says.
+    template <class T> void derived(const char* label, T& member, const T&) {
+        Self().field(label, member);
     }
     // Only the writer pads; every other archive sees a sized array.
     template <class C, class N> void padded(const char* label, C& c, const N& n) {
@@ -399,9 +431,26 @@ template <class E> uint64_t MinElementSize(FileVersion v, UserVersion u) {
 class ReadArchive : public ArchiveBase<ReadArchive> {
 public:
     ReadArchive(InStream& in, LinkStack& links, FileVersion v, UserVersion u)
-        : in(in), links(links), version(v), user(u) {}
+        : in(in), links(links), version(v), user(u), strict(in.Strict()) {}
     static constexpr bool TestsVersions() { return true; }
     static constexpr bool TestsValues() { return true; }
+
+    template <class F> void announcedBy(bool flag, F&& body) {
+        const bool was = silenced;
+        if (strict && !flag) silenced = true;
+        body();
+        silenced = was;
+    }
+    template <class F> void announced(F&& body) {
+        if (!silenced) body();
+    }
+    template <class T> void derived(const char* label, T& member, const T& value) {
+        field(label, member);
+        if (strict && member != value)
+            throw std::runtime_error(std::string("\"") + label + "\" holds " +
+                                     std::to_string(member) + " where the data it goes with makes " +
+                                     std::to_string(value) + ".");
+    }
 
     template <class T> void field(const char*, T& v) { Element(v); }
     template <class T> void link(const char*, T& ref) { Element(ref); }
@@ -477,6 +526,9 @@ public:
     UserVersion user;
 
 private:
+    const bool strict;
+    // Inside data whose announcing flag is clear, in a strict read.
+    bool silenced = false;
     template <class C, class N> void Size(const char* label, C& c, const N& n) {
         using E = typename C::value_type;
         const uint64_t count = static_cast<uint64_t>(n);
@@ -544,23 +596,35 @@ private:
 
 class WriteArchive : public ArchiveBase<WriteArchive> {
 public:
-    WriteArchive(OutStream& out, const LinkMap& map, FileVersion v, UserVersion u)
-        : out(out), map(map), version(v), user(u) {}
+    // `block`, when given, is the block whose fields are written: a refusal
+    // names it by its index in the file.
+    WriteArchive(OutStream& out, const LinkMap& map, FileVersion v, UserVersion u,
+                 const NiObject* block = nullptr)
+        : out(out), map(map), version(v), user(u), block(block) {}
     static constexpr bool TestsVersions() { return true; }
     static constexpr bool TestsValues() { return true; }
 
-    template <class T> void field(const char*, const T& v) { Element(v); }
-    template <class T> void link(const char*, const T& ref) { Element(ref); }
+    template <class T> void field(const char* label, const T& v) { Labelled(label, v); }
+    template <class T> void link(const char* label, const T& ref) { Labelled(label, ref); }
     template <class X, class Y>
-    void either(const char*, const BlockRef<X>& first, const BlockRef<Y>& second,
+    void either(const char* label, const BlockRef<X>& first, const BlockRef<Y>& second,
                 bool secondAllowed) {
-        if (!first && second && secondAllowed)
-            Element(second);
-        else
-            Element(first);
+        if (unstored) {
+            Labelled(label, first);
+            Labelled(label, second);
+            return;
+        }
+        if (!first && second && secondAllowed) {
+            Labelled(label, second);
+            return;
+        }
+        Labelled(label, first);
+        // The link stores one of the two: the other is lost when set.
+        Skipped(label, second.Get());
     }
 
     template <class N, class C> void count(const char* label, const N& n, const C& c) {
+        if (unstored) return;
         // A count wider than its field would wrap and the file would not read back.
         if (c.size() > static_cast<uint64_t>(std::numeric_limits<N>::max()))
             throw std::runtime_error(std::string("Too many entries in \"") + label + "\" to write: " +
@@ -570,92 +634,164 @@ public:
     }
     template <class N, class E, class Name, class F>
     void slots(const char*, const N& n, size_t named, std::vector<E>& list, Name&& name, F&& body) {
+        if (unstored) {
+            body();
+            NumberedSlots(list.size(), named, list, name);
+            return;
+        }
         Codec<N>::Write(out, n, version);
         body();
         NumberedSlots(SlotsAfter(n, named), named, list, name);
     }
-    template <class C> void array(const char*, const C& c) {
+    template <class C> void array(const char* label, const C& c) {
         using E = typename C::value_type;
         if constexpr (BulkCopyable<E>::value) {
-            if (c.size()) out.WriteBytes(&*c.begin(), c.size() * sizeof(E));
+            if (!unstored && c.size()) out.WriteBytes(&*c.begin(), c.size() * sizeof(E));
         } else {
-            for (const auto& e : c) Element(e);
+            for (const auto& e : c) Labelled(label, e);
         }
     }
     template <class C, class N> void array(const char* label, const C& c, const N& n) {
-        Check(label, c.size(), n);
+        if (!unstored) Check(label, c.size(), n);
         array(label, c);
     }
     // A list that the block was read without (its version lacks it) is
     // written as the count's number of default entries, so that a version
     // that has it reads back.
     template <class C, class N> void padded(const char* label, const C& c, const N& n) {
-        if (c.empty() && static_cast<uint64_t>(n) != 0) {
+        if (!unstored && c.empty() && static_cast<uint64_t>(n) != 0) {
             array(label, C(static_cast<size_t>(n)));
             return;
         }
         array(label, c, n);
     }
+    template <class T> void derived(const char* label, T& member, const T& value) {
+        if (unstored) return;
+        member = value;
+        field(label, member);
+    }
     // A list read from a version without its flag holds entries while the
     // flag stays clear: the write sets the flag, so the list is not left out.
     template <class T, class C> void has(const char* label, T& flag, const C& c) {
-        if (!flag && !c.empty()) flag = true;
+        if (unstored) return;
+        if constexpr (std::is_same_v<C, bool>) {
+            if (!flag && c) flag = true;
+        } else {
+            if (!flag && !c.empty()) flag = true;
+        }
         field(label, flag);
     }
     template <class R, class L>
     void jagged(const char* label, const std::vector<std::vector<R>>& rows, const std::vector<L>& lengths) {
-        Check(label, rows.size(), lengths.size());
-        for (size_t i = 0; i < rows.size(); ++i) Check(label, rows[i].size(), lengths[i]);
+        if (!unstored) {
+            Check(label, rows.size(), lengths.size());
+            for (size_t i = 0; i < rows.size(); ++i) Check(label, rows[i].size(), lengths[i]);
+        }
         for (const auto& row : rows) array(label, row);
     }
     template <class T, class N>
     void grid(const char* label, const std::vector<std::vector<T>>& rows, const N& outer, size_t inner) {
-        Check(label, rows.size(), outer);
-        for (const auto& row : rows) Check(label, row.size(), inner);
+        if (!unstored) {
+            Check(label, rows.size(), outer);
+            for (const auto& row : rows) Check(label, row.size(), inner);
+        }
         for (const auto& row : rows) array(label, row);
     }
     template <class T> void keys(const char*, const std::vector<AnimKey<T>>& k, KeyType type) {
+        if (unstored) return;
         for (const auto& key : k) WriteKey(key, out, version, type);
     }
     template <class T, class N>
     void keys(const char* label, const std::vector<AnimKey<T>>& k, const N& n, KeyType type) {
+        if (unstored) return;
         Check(label, k.size(), n);
         keys(label, k, type);
+    }
+
+    // A version gate that does not hold: its fields are not written, and
+    // every owning link among them that is set is lost unless the block
+    // names the same block through a link the version stores.
+    template <class F> void Unstored(F&& body) {
+        ++unstored;
+        body();
+        --unstored;
+    }
+    // Refuses, once the block's fields are all written, a link that only a
+    // gate of another version holds.
+    void Finish() const {
+        // A write into no file (a copy's) writes no link at all.
+        if (map.empty() && !map.numbered) return;
+        for (const auto& [label, target] : skipped) {
+            if (std::find(written.begin(), written.end(), target) != written.end()) continue;
+            throw std::runtime_error("Cannot write " + BlockName(block) + " at version " +
+                                     VersionText(version) +
+                                     ": files of that version do not store its \"" + label +
+                                     "\", so its link to " + BlockName(target) + " would be lost.");
+        }
+    }
+    // "block N (Class)", or "a block of class Class" outside a file.
+    std::string BlockName(const NiObject* b) const {
+        if (!b) return "a block";
+        const uint32_t index = map.IndexOf(b);
+        if (index == 0xFFFFFFFF) return "a block of class " + b->TypeObject().Name();
+        return "block " + std::to_string(index) + " (" + b->TypeObject().Name() + ")";
     }
 
     OutStream& out;
     const LinkMap& map;
     FileVersion version;
     UserVersion user;
+    const NiObject* const block;
 
 private:
+    int unstored = 0;
+    const char* label_ = "";
+    std::vector<std::pair<std::string, const NiObject*>> skipped;
+    std::vector<const NiObject*> written;
+
     template <class N> static void Check(const char* label, size_t size, const N& n) {
         if (static_cast<uint64_t>(size) != static_cast<uint64_t>(n))
             throw std::runtime_error(std::string("Cannot write \"") + label + "\": it holds " +
                                      std::to_string(size) + " entries where the file's count says " +
                                      std::to_string(uint64_t(n)) + ".");
     }
+    void Skipped(const char* label, const NiObject* target) {
+        if (target) skipped.emplace_back(label, target);
+    }
     uint32_t WriteIndex(const NiObject* target) {
         const uint32_t index = map.IndexOf(target);
         PutUInt32(index, out);
         return index;
     }
+    template <class T> void Labelled(const char* label, const T& v) {
+        const char* outer = label_;
+        if (label) label_ = label;
+        Element(v);
+        label_ = outer;
+    }
     template <class T> void Element(const T& v) {
         if constexpr (IsBlockRef<T>::value) {
-            const uint32_t index = WriteIndex(v.Get());
+            const NiObject* target = static_cast<const NiObject*>(v.Get());
+            if (unstored) {
+                Skipped(label_, target);
+                return;
+            }
+            const uint32_t index = WriteIndex(target);
             if (index < map.named.size()) map.named[index] = true;
-        } else if constexpr (IsWeakLink<T>)
-            WriteIndex(v);
-        else if constexpr (HasCodec<T>)
-            Codec<T>::Write(out, v, version);
-        else if constexpr (IsFixedArray<T>::value)
+            if (target) written.push_back(target);
+        } else if constexpr (IsWeakLink<T>) {
+            if (!unstored) WriteIndex(v);
+        } else if constexpr (HasCodec<T>) {
+            if (!unstored) Codec<T>::Write(out, v, version);
+        } else if constexpr (IsFixedArray<T>::value) {
             for (size_t i = 0; i < T::size(); ++i) Element(v[i]);
-        else if constexpr (IsAnimKey<T>::value)
-            WriteKey(v, out, version, KeyType::LINEAR_KEY);
-        else if constexpr (IsVector<T>::value)
+        } else if constexpr (IsAnimKey<T>::value) {
+            if (!unstored) WriteKey(v, out, version, KeyType::LINEAR_KEY);
+        } else if constexpr (IsVector<T>::value) {
             array(nullptr, v);
-        else
+        } else {
             const_cast<T&>(v).Fields(*this);
+        }
     }
 };
 
@@ -948,7 +1084,7 @@ private:
 
 // ---------------------------------------------------------------------------
 // Links that do not count (weak links, back-pointers, owning links held
-// uncounted), visited in one of three ways:
+// uncounted), visited in one of three ways (or every link field collected):
 //   outside a live set: after a read, a block that stays alive empties every
 //     weak link whose target is not among the blocks that stay alive;
 //   forgetting a target: a block whose tied target dies empties every weak
@@ -958,9 +1094,12 @@ private:
 
 class WeakArchive : public LinkWalker<WeakArchive> {
 public:
-    enum class Mode { OutsideLive, Forget, Uncount };
+    enum class Mode { OutsideLive, Forget, Uncount, Collect };
     explicit WeakArchive(const BlockNumbers& live) : mode(Mode::OutsideLive), live(&live) {}
     WeakArchive(Mode mode, const NiObject& target) : mode(mode), target(&target) {}
+    // Collects the target of every link field, owning or weak, but no
+    // back-pointer that is not a field.
+    explicit WeakArchive(std::vector<NiObject*>& targets) : mode(Mode::Collect), targets(&targets) {}
     static constexpr bool TestsVersions() { return false; }
     static constexpr bool TestsValues() { return false; }
     FileVersion version = 0;
@@ -972,6 +1111,7 @@ public:
         case Mode::OutsideLive: return live->Contains(p);
         case Mode::Forget: return p != target;
         case Mode::Uncount: return true;
+        case Mode::Collect: return true;
         }
         return true;
     }
@@ -982,11 +1122,18 @@ public:
     template <class T> void pointer(T*& p) {
         if (p && !Keeps(static_cast<const NiObject*>(p))) p = nullptr;
     }
-    template <class T> void Link(T*& weak) { pointer(weak); }
+    template <class T> void Link(T*& weak) {
+        if (mode == Mode::Collect)
+            Collect(weak);
+        else
+            pointer(weak);
+    }
     template <class T> void Link(BlockRef<T>& ref) {
         const NiObject* p = static_cast<const NiObject*>(ref.Get());
         if (!p) return;
-        if (mode == Mode::Uncount) {
+        if (mode == Mode::Collect) {
+            Collect(ref.Get());
+        } else if (mode == Mode::Uncount) {
             if (p == target) ref.Uncount();
         } else if (!ref.Counted() && !Keeps(p)) {
             ref.Forget();
@@ -996,8 +1143,12 @@ public:
     const Mode mode;
 
 private:
+    template <class T> void Collect(T* p) {
+        if (p) targets->push_back(static_cast<NiObject*>(p));
+    }
     const BlockNumbers* live = nullptr;
     const NiObject* target = nullptr;
+    std::vector<NiObject*>* targets = nullptr;
 };
 
 // A write at a version whose layout lacks a list (`stored` says which do
@@ -1010,6 +1161,15 @@ void RefuseUnstored(A& a, P stored, const char* label, const C& c) {
                 std::string("Cannot write \"") + label + "\" at version " + VersionText(a.version) +
                 ": files of that version do not store it, so its " + std::to_string(c.size()) +
                 (c.size() == 1 ? " entry" : " entries") + " would be lost.");
+}
+
+// A write at a version whose files hold no block in the form the block has
+// refuses it, naming the block and `reason()`.
+template <class A, class R> void RefuseForm(A& a, bool foreign, R&& reason) {
+    if constexpr (std::is_same_v<A, WriteArchive>)
+        if (foreign)
+            throw std::runtime_error("Cannot write " + a.BlockName(a.block) + " at version " +
+                                     VersionText(a.version) + ": " + reason() + ".");
 }
 
 // Key tracks: count, the key type when there are keys, then the keys.

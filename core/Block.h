@@ -12,6 +12,7 @@
 namespace Vornik {
 struct BlockAccess;
 class WeakArchive;
+class FieldCensus;
 } // namespace Vornik
 
 #define VORNIK_BLOCK(Class, ParentClass)                                                           \
@@ -30,6 +31,7 @@ public:                                                                         
     template <class A> void Fields(A& a);                                                          \
     [[maybe_unused]] static void VisitWeakLinks(::Vornik::NiObject& block,                       \
                                                 ::Vornik::WeakArchive& a);                         \
+    [[maybe_unused]] static void VisitCensus(::Vornik::NiObject& block, ::Vornik::FieldCensus& a); \
     friend struct ::Vornik::BlockAccess;                                                           \
                                                                                                    \
 private:

@@ -3,6 +3,7 @@
 
 #include "core/Archive.h"
 #include "core/Block.h"
+#include "core/FieldCensus.h"
 
 #include <type_traits>
 
@@ -51,8 +52,15 @@ struct BlockAccess {
     static void Write(C& self, OutStream& out, const LinkMap& map, FileVersion v, UserVersion u) {
         self.C::Parent::Write(out, map, v, u);
         RefreshCounts(self);
-        WriteArchive a(out, map, v, u);
+        WriteFields(self, out, map, v, u);
+    }
+    // The class's own fields, refused when a link the version does not
+    // store would be lost.
+    template <class C>
+    static void WriteFields(C& self, OutStream& out, const LinkMap& map, FileVersion v, UserVersion u) {
+        WriteArchive a(out, map, v, u, &self);
         self.Fields(a);
+        a.Finish();
     }
     template <class C>
     static void Resolve(C& self, const ObjectList& objects, LinkStack& links, FileVersion v,
@@ -77,6 +85,11 @@ struct BlockAccess {
         if constexpr (OwnVisitWeak<C>) self.VisitWeak(a);
         self.Fields(a);
     }
+    template <class C> static void Census(NiObject& block, FieldCensus& a) {
+        if constexpr (!std::is_same_v<typename C::Parent, NiObject>) C::Parent::VisitCensus(block, a);
+        a.walking = &C::TYPE;
+        static_cast<C&>(block).Fields(a);
+    }
     template <class C> static void Owned(C& self, std::vector<NiObject*>& out) {
         self.C::Parent::AppendOwned(out);
         OwnedArchive a(out);
@@ -87,9 +100,13 @@ struct BlockAccess {
 } // namespace Vornik
 
 #define VORNIK_BLOCK_TYPE(Class)                                                                   \
-    const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE, &Class::VisitWeakLinks);  \
+    const ::Vornik::ObjectType Class::TYPE(#Class, &Class::Parent::TYPE, &Class::VisitWeakLinks,   \
+                                           &Class::VisitCensus);                                   \
     void Class::VisitWeakLinks(::Vornik::NiObject& block, ::Vornik::WeakArchive& a) {              \
         ::Vornik::BlockAccess::Weak<Class>(block, a);                                              \
+    }                                                                                              \
+    void Class::VisitCensus(::Vornik::NiObject& block, ::Vornik::FieldCensus& a) {                 \
+        ::Vornik::BlockAccess::Census<Class>(block, a);                                            \
     }
 
 // The operations one by one, for a class that writes some of them by hand.

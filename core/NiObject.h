@@ -21,20 +21,25 @@ namespace Vornik {
 
 class NiObject;
 class WeakArchive;
+class FieldCensus;
 // Hands a block of the class, parents' part first, to a weak-link visitor.
 using WeakVisitFunction = void (*)(NiObject&, WeakArchive&);
+// The same for a census of what the block's file form holds.
+using CensusVisitFunction = void (*)(NiObject&, FieldCensus&);
 
 class ObjectType {
 public:
     // Only the parent's address is kept, so type objects may be built in any order.
-    ObjectType(const char* name, const ObjectType* parent, WeakVisitFunction visitWeak = nullptr)
-        : name_(name), parent_(parent), visitWeak_(visitWeak) {}
+    ObjectType(const char* name, const ObjectType* parent, WeakVisitFunction visitWeak = nullptr,
+               CensusVisitFunction visitCensus = nullptr)
+        : name_(name), parent_(parent), visitWeak_(visitWeak), visitCensus_(visitCensus) {}
     ObjectType(const ObjectType&) = delete;
     ObjectType& operator=(const ObjectType&) = delete;
 
     const std::string& Name() const { return name_; }
     const ObjectType* Parent() const { return parent_; }
     WeakVisitFunction VisitWeak() const { return visitWeak_; }
+    CensusVisitFunction VisitCensus() const { return visitCensus_; }
     bool SameAs(const ObjectType& other) const { return this == &other; }
     bool DerivesFrom(const ObjectType& other) const;
     bool operator<(const ObjectType& other) const {
@@ -45,6 +50,7 @@ private:
     std::string name_;
     const ObjectType* parent_;
     WeakVisitFunction visitWeak_;
+    CensusVisitFunction visitCensus_;
 };
 
 template <class T> const ObjectType& TypeObjectOf() { return T::TYPE; }

@@ -232,6 +232,11 @@ void PrintFileName(const std::string& fileName) {
     std::cout << "File name:  " + fileName + "\n" << std::flush;
 }
 
+bool IsSceneGraph(const NiObject* block) {
+    const ObjectType* avObject = BlockRegistry::Instance().SceneGraph().avObject;
+    return block && avObject && block->DerivesFrom(*avObject);
+}
+
 // The topmost scene-graph object above a block; a parent chain that leads
 // back into itself stops at the first repeat.
 BlockRef<NiObject> TopOf(NiObject* block) {
@@ -353,24 +358,18 @@ ObjectList ReadBlocks(InStream& in, FileHeader* headerOut, FileFooter* footerOut
         BreakOwnershipCycles(objects, {});
         throw;
     }
-    // The trees a reader hands out keep their own links counted: the walk
-    // starts at the root and at the tops of the footer's roots.
-    std::vector<NiObject*> tops{FindRoot(objects).Get()};
-    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
+    // An index past the blocks names no block, as a block's link does.
     for (uint32_t index : footer.rootIndices)
-        if (index < objects.size() && scene.avObject && objects[index]->DerivesFrom(*scene.avObject))
-            tops.push_back(TopOf(objects[index].Get()).Get());
+        footer.roots.push_back(index < objects.size() ? objects[index] : BlockRef<NiObject>());
+    // The trees a reader hands out keep their own links counted: the walk
+    // starts at the root and at the footer's roots, a scene-graph one from
+    // the top of its tree.
+    std::vector<NiObject*> tops{FindRoot(objects).Get()};
+    for (const auto& root : footer.roots)
+        if (root) tops.push_back(IsSceneGraph(root.Get()) ? TopOf(root.Get()).Get() : root.Get());
     BreakOwnershipCycles(objects, tops);
     if (headerOut) *headerOut = std::move(header);
-    if (footerOut) {
-        for (uint32_t index : footer.rootIndices) {
-            BlockRef<NiObject> r;
-            if (index < objects.size() && scene.avObject && objects[index]->DerivesFrom(*scene.avObject))
-                r = objects[index];
-            footer.roots.push_back(r);
-        }
-        *footerOut = std::move(footer);
-    }
+    if (footerOut) *footerOut = std::move(footer);
     return objects;
 }
 
@@ -409,14 +408,12 @@ void Reach(NiObject* root, BlockNumbers& seen) {
 } // namespace
 
 BlockRef<NiObject> FindRoot(const ObjectList& objects) {
-    const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
     NiObject* current = nullptr;
-    if (scene.avObject)
-        for (const auto& block : objects)
-            if (block.Get() && block->DerivesFrom(*scene.avObject)) {
-                current = block.Get();
-                break;
-            }
+    for (const auto& block : objects)
+        if (IsSceneGraph(block.Get())) {
+            current = block.Get();
+            break;
+        }
     if (!current) return objects.empty() ? BlockRef<NiObject>() : objects[0];
     return TopOf(current);
 }
@@ -467,10 +464,17 @@ BlockRef<NiObject> ReadModelFile(const std::string& fileName) {
 }
 
 std::vector<BlockRef<NiObject>> ModelRoots(const ObjectList& objects, const FileFooter& footer) {
+    if (std::any_of(footer.roots.begin(), footer.roots.end(), [](const auto& r) { return bool(r); }))
+        return footer.roots;
+    if (BlockRef<NiObject> root = FindRoot(objects)) return {root};
+    return {};
+}
+
+std::vector<BlockRef<NiObject>> SceneRoots(const ObjectList& objects, const FileFooter& footer) {
     std::vector<BlockRef<NiObject>> roots;
     BlockNumbers listed;
     for (const auto& named : footer.roots) {
-        if (!named) continue;
+        if (!IsSceneGraph(named.Get())) continue;
         BlockRef<NiObject> top = TopOf(named.Get());
         if (!listed.Contains(top.Get())) {
             listed.Add(top.Get());
@@ -482,18 +486,24 @@ std::vector<BlockRef<NiObject>> ModelRoots(const ObjectList& objects, const File
     return roots;
 }
 
-std::vector<BlockRef<NiObject>> ReadStreamRoots(InStream& in) {
+std::vector<BlockRef<NiObject>> ReadStreamRoots(InStream& in, std::vector<BlockRef<NiObject>>* sceneRoots) {
     FileFooter footer;
     ObjectList objects = ReadBlocksFromStream(in, nullptr, &footer);
     std::vector<BlockRef<NiObject>> roots = ModelRoots(objects, footer);
-    ClearLinksOutside(roots);
+    std::vector<BlockRef<NiObject>> kept = roots;
+    if (sceneRoots) {
+        *sceneRoots = SceneRoots(objects, footer);
+        kept.insert(kept.end(), sceneRoots->begin(), sceneRoots->end());
+    }
+    ClearLinksOutside(kept);
     return roots;
 }
 
-std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName) {
+std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName,
+                                               std::vector<BlockRef<NiObject>>* sceneRoots) {
     PrintFileName(fileName);
     InStream in = InStream::FromFileOrEmpty(fileName);
-    return ReadStreamRoots(in);
+    return ReadStreamRoots(in, sceneRoots);
 }
 
 uint32_t CheckFileVersion(const std::string& fileName) {
@@ -652,17 +662,6 @@ void WriteStream(OutStream& result, const std::vector<BlockRef<NiObject>>& roots
                  FileVersion version, UserVersion user, const FileHeader* like) {
     CheckWritableVersion(version);
     const SceneGraphHooks& scene = BlockRegistry::Instance().SceneGraph();
-    const auto isSceneGraph = [&](const BlockRef<NiObject>& block) {
-        return block && scene.avObject && block->DerivesFrom(*scene.avObject);
-    };
-    if (std::count_if(roots.begin(), roots.end(), [](const auto& r) { return bool(r); }) > 1)
-        for (size_t i = 0; i < roots.size(); ++i)
-            if (roots[i] && !isSceneGraph(roots[i]))
-                throw std::runtime_error(
-                    "Cannot write root " + std::to_string(i) + " (" +
-                    roots[i]->TypeObject().Name() +
-                    ") beside other roots: a reader takes only scene-graph objects for roots, "
-                    "so it would not read back as one.");
     // Each block's index in the file is its number in the walk over the
     // roots' trees, one after the other.
     const auto number = [&](BlockNumbers& numbers) {
@@ -713,9 +712,7 @@ void WriteStream(OutStream& result, const std::vector<BlockRef<NiObject>>& roots
         if (root) links.named[numbers.Find(root.Get())] = true;
     CheckAllHeld(blocks, links, version);
     FileFooter footer;
-    // A lone root of another class is block 0 all the same (ReadWrittenTree).
-    for (const auto& root : roots)
-        footer.roots.push_back(isSceneGraph(root) ? root : BlockRef<NiObject>());
+    footer.roots = roots;
     footer.Write(out, links, version, user);
     Append(result, std::move(out));
 }

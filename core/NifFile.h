@@ -38,7 +38,8 @@ public:
 class FileFooter {
 public:
     uint32_t numRoots = 0;
-    // Only scene-graph objects are kept as roots.
+    // Every root the footer names, of any class, in footer order; an empty
+    // entry where it names none (0xFFFFFFFF, or an index past the blocks).
     std::vector<BlockRef<NiObject>> roots;
     // The indices as read, for writing a file back in its own block order.
     std::vector<uint32_t> rootIndices;
@@ -55,12 +56,14 @@ std::ostream& PrintHeaderString(std::ostream& os, const std::string& header);
 // Reading. ReadModelFile, ReadStream and ReadWrittenTree give one tree: of a
 // file whose footer names several roots, only the first root's tree.
 BlockRef<NiObject> ReadModelFile(const std::string& fileName);
-// Every scene-graph root the footer names, each taken up to the top of its
-// tree and listed once, in footer order; FindRoot's answer when the footer
-// names none. Prints and fails as ReadModelFile does.
-std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName);
-// The same roots of a file in memory, printing nothing.
-std::vector<BlockRef<NiObject>> ReadStreamRoots(InStream& in);
+// Every root the footer names (ModelRoots), with the trees of all of them
+// kept; `sceneRoots`, when given, receives the scene-graph trees among them
+// (SceneRoots). Prints and fails as ReadModelFile does.
+std::vector<BlockRef<NiObject>> ReadModelRoots(const std::string& fileName,
+                                               std::vector<BlockRef<NiObject>>* sceneRoots = nullptr);
+// The same of a file in memory, printing nothing.
+std::vector<BlockRef<NiObject>> ReadStreamRoots(InStream& in,
+                                                std::vector<BlockRef<NiObject>>* sceneRoots = nullptr);
 BlockRef<NiObject> ReadStream(InStream& in);
 // Reads back a tree that WriteStream wrote: its root is block 0, whatever its
 // class, where ReadStream would choose a scene-graph object.
@@ -70,8 +73,15 @@ ObjectList ReadBlockList(const std::string& fileName);
 ObjectList ReadBlocksFromStream(InStream& in, FileHeader* headerOut = nullptr,
                                 FileFooter* footerOut = nullptr);
 BlockRef<NiObject> FindRoot(const ObjectList& objects);
-// The roots ReadModelRoots gives, of a block list and the footer read with it.
+// The file's roots, of a block list and the footer read with it: every root
+// the footer names, whatever its class, in order, an empty entry where it
+// names none, so that a write of them names what the file named. When the
+// footer names no block at all, FindRoot's answer stands for the one root.
 std::vector<BlockRef<NiObject>> ModelRoots(const ObjectList& objects, const FileFooter& footer);
+// The scene-graph trees among them: each scene-graph root the footer names,
+// taken up to the top of its tree, listed once, in footer order; FindRoot's
+// answer when the footer names none. What an import builds the scene from.
+std::vector<BlockRef<NiObject>> SceneRoots(const ObjectList& objects, const FileFooter& footer);
 uint32_t CheckFileVersion(const std::string& fileName);
 bool IsSupportedVersion(FileVersion version);
 uint32_t ParseVersion(std::string text);
@@ -88,15 +98,15 @@ std::vector<NiObject*> ReachableBlocks(NiObject* root);
 // Writing.
 using TypeMap = std::map<const ObjectType*, uint32_t>;
 void BuildLinkMap(const BlockRef<NiObject>& root, TypeMap& types, LinkMap& links);
-// `like`, when given, lends the header fields the tree does not decide (export
-// strings, endian byte, unknown numbers).
+// The footer names the root, whatever its class: programs find a KF file's
+// sequence there. `like`, when given, lends the header fields the tree does
+// not decide (export strings, endian byte, unknown numbers).
 void WriteStream(OutStream& out, const BlockRef<NiObject>& root, FileVersion version,
                  UserVersion user, const FileHeader* like = nullptr);
 // Writes the trees of several roots as one file, each block once, the roots'
-// trees one after the other and the footer naming every root in order (an
-// empty root as none), so that ReadModelRoots gives them back. With more than
-// one root, each must be a scene-graph object: a reader takes no other block
-// for a root.
+// trees one after the other and the footer naming every root in order,
+// whatever its class (an empty root as none), so that ReadModelRoots gives
+// them back. A root inside another root's tree is named where it lies.
 void WriteStream(OutStream& out, const std::vector<BlockRef<NiObject>>& roots, FileVersion version,
                  UserVersion user, const FileHeader* like = nullptr);
 // Writes a block list in its own order under its header: the exact rewrite of

@@ -57,6 +57,13 @@ void BlockRegistry::UncountLinks(NiObject& holder, NiObject& target) {
     Visit(holder, a);
 }
 
+std::vector<NiObject*> BlockRegistry::LinkTargets(NiObject& block) {
+    std::vector<NiObject*> targets;
+    WeakArchive a(targets);
+    Visit(block, a);
+    return targets;
+}
+
 BlockRef<NiObject> CreateBlock(const std::string& name) { return BlockRegistry::Instance().Create(name); }
 
 BlockRef<NiObject> NiObject::Clone(FileVersion version, UserVersion user) {

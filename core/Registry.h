@@ -68,6 +68,9 @@ public:
     // Holds every owning link of `holder` that names `target` without
     // counting it, and ties the two.
     void UncountLinks(NiObject& holder, NiObject& target);
+    // The targets of every link field of a block, owning or weak, in field
+    // order; back-pointers that are not fields are left out.
+    std::vector<NiObject*> LinkTargets(NiObject& block);
 
 private:
     BlockRegistry();

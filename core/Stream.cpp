@@ -27,6 +27,7 @@ InStream& InStream::operator=(InStream&& other) noexcept {
     size_ = other.size_;
     pos_ = other.pos_;
     emptyMemory_ = other.emptyMemory_;
+    strict_ = other.strict_;
     other.data_ = other.text_.data();
     other.size_ = other.pos_ = 0;
     other.emptyMemory_ = 0;

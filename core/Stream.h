@@ -97,6 +97,13 @@ public:
     }
     static constexpr uint64_t kEmptyAllowance = 64 * 1024;
 
+    // A strict read takes every flag that announces data as gating it, as
+    // other readers do, where the ordinary read takes such data whatever the
+    // flag holds (no real file holds one without the other). It judges
+    // whether a written file reads the same in those readers.
+    void SetStrict(bool strict) { strict_ = strict; }
+    bool Strict() const { return strict_; }
+
 private:
     struct LoadRequest;
     static InStream Load(const std::string& path, const LoadRequest& request);
@@ -113,6 +120,7 @@ private:
     size_t size_ = 0;
     size_t pos_ = 0;
     uint64_t emptyMemory_ = 0;
+    bool strict_ = false;
 };
 
 class OutStream {

@@ -315,6 +315,38 @@ void FitHostNode(INode* node, const HostPlacement& wanted) {
     SetNodeTransform(node, local.position, local.rotation, local.stretch, kSetAll, 0);
 }
 
+Point3 FrameChange::Vector(const Point3& v) const {
+    if (none) return v;
+    Matrix3 r;
+    turn.MakeMatrix(r);
+    const Point3 turned = VectorTransform(r, v);
+    return Point3(static_cast<float>(turned.x * factor), static_cast<float>(turned.y * factor),
+                  static_cast<float>(turned.z * factor));
+}
+
+Point3 FrameChange::Point(const Point3& p) const { return none ? p : Vector(p) + shift; }
+
+FrameChange FrameChangeOf(const Vornik::Mat44& fileParentWorld, const Matrix3& hostParentWorld) {
+    FrameChange change;
+    Affine inverse;
+    if (!Invert(FromHost(hostParentWorld), inverse)) return change;
+    const Affine d = Mul(FromLibrary(fileParentWorld), inverse);
+    Affine identity;
+    identity.m = Identity3();
+    if (Same(d, identity)) return change;
+    const double det = Det(d.m);
+    if (!std::isfinite(det) || det == 0) return change;
+    change.none = false;
+    change.factor = std::cbrt(det);
+    M3 rotation;
+    for (int i = 0; i < 3; ++i)
+        rotation.r[i] = Scaled(d.m.r[i], 1 / change.factor);
+    change.turn = QuatOf(NearestRotation(rotation));
+    change.shift = Point3(static_cast<float>(d.t[0]), static_cast<float>(d.t[1]),
+                          static_cast<float>(d.t[2]));
+    return change;
+}
+
 void BakeResidualTransform(INode* node, Mesh& mesh, const Vornik::Mat44& world) {
     if (!node) return;
     Affine held, inverse;

@@ -60,6 +60,25 @@ void SetNodeTransform(INode* node, Point3 position, const Quat& rotation, const 
 // differ. A Biped part holds its placement itself and is left alone.
 void FitHostNode(INode* node, const HostPlacement& wanted);
 
+// What a transform local to the file parent must be followed by to be
+// local to the host parent: the file parent's world placement against the
+// host parent's. It is held as a similarity (a factor, negative for a
+// mirror; a rotation; a shift), which is what carries a node's keys over
+// one by one: a stretch between the two parents has no key form, and only
+// its nearest similarity is kept.
+struct FrameChange {
+    bool none = true;
+    double factor = 1;
+    Quat turn;
+    Point3 shift;
+
+    Point3 Point(const Point3& p) const;
+    Point3 Vector(const Point3& v) const;
+};
+
+// None when the two placements agree to rounding.
+FrameChange FrameChangeOf(const Vornik::Mat44& fileParentWorld, const Matrix3& hostParentWorld);
+
 // Puts what the mesh node's world placement does not hold of `world` into
 // the mesh: the vertices are moved so that they lie in world space where
 // `world` puts the file's vertices, the normals turned alike (kept as they

@@ -4,6 +4,8 @@
 #include "plugin/ScenePath.h"
 #include "plugin/objectParams/objectParams.h"
 
+#include "blocks/anim/NiKeyframeController.h"
+#include "blocks/anim/NiTransformController.h"
 #include "blocks/scene/NiTriBasedGeom.h"
 
 #include <algorithm>
@@ -145,7 +147,49 @@ private:
     std::set<const NiObject*> visited;
 };
 
+bool IsIdentity(const Mat44& m) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (m.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
+// A root that moves, turns or scales its tree, now or under its keys.
+bool HasPlacementOfItsOwn(const NiNode& root) {
+    if (!IsIdentity(root.GetLocalTransform())) return true;
+    for (const auto& controller : root.GetControllers())
+        if (CastBlock<NiKeyframeController>(controller) ||
+            CastBlock<NiTransformController>(controller))
+            return true;
+    return false;
+}
+
 } // namespace
+
+// A root that places its tree gets a dummy of its own, for its children to
+// be linked under: their keys are local to it, and replace only their own
+// parts of their placement, so its transform and keys must be held above
+// them rather than folded into their static placement. A root that does
+// not place its tree gets none: its children stay at the top of the scene.
+// The dummy is always new: a node of the root's name from before (another
+// file's root) keeps its own tree where it is.
+void NifImporter::ImportRootNodes() {
+    for (const auto& root : CastBlocks<NiNode>(ImportRoots())) {
+        try {
+            if (HostNodeOf(root.Get()) || !HasPlacementOfItsOwn(*root)) continue;
+            const HostPlacement placement = HostPlacementOf(root->GetWorldTransform());
+            INode* hostNode = CreateHelper(root->GetName(), placement.position);
+            if (!hostNode) continue;
+            BindHostNode(root.Get(), hostNode);
+            SetNodeTransform(hostNode, placement.position, placement.rotation, placement.stretch,
+                             kSetAll, 0);
+            FitHostNode(hostNode, placement);
+            hostNode->Hide(HiddenOnPath(*root) ? 1 : 0);
+        } catch (std::exception&) {
+        } catch (...) {
+        }
+    }
+}
 
 void NifImporter::ImportSkeletonNodes(const std::vector<BlockRef<NiNode>>& nodes) {
     BoneWalk(*this).Nodes(nodes);

@@ -2,6 +2,7 @@
 // import phases. The phases themselves live in their own sources.
 #include "plugin/NifImporter.h"
 
+#include "plugin/HostTransform.h"
 #include "plugin/Paths.h"
 #include "plugin/Settings.h"
 #include "plugin/Velgrath.h"
@@ -20,28 +21,26 @@ using Vornik::NiNode;
 
 namespace {
 
-// The children that are nodes, then theirs, each node listed once: a damaged
-// file can make a node its own descendant, or share one subtree twice. The
-// roots themselves are not listed. Kept iterative so that a very deep file
-// cannot exhaust the stack.
+// Every node below the roots, level by level: the roots' children, then
+// theirs, each level in the tree's order. Nodes of one name thus come
+// outermost first, whichever branch they are in. Each node is listed once:
+// a damaged file can make a node its own descendant, or share one subtree
+// twice. The roots themselves are not listed.
 void CollectChildNodes(const std::vector<BlockRef<NiNode>>& roots,
                        std::vector<BlockRef<NiNode>>& list) {
     std::set<const Vornik::NiObject*> visited;
     for (const auto& root : roots)
         if (root) visited.insert(root.Get());
-    for (const auto& root : roots) {
-        if (!root) continue;
-        std::vector<BlockRef<NiNode>> pending{root};
-        while (!pending.empty()) {
-            BlockRef<NiNode> node = std::move(pending.back());
-            pending.pop_back();
-            std::vector<BlockRef<NiNode>> fresh;
+    std::vector<BlockRef<NiNode>> level;
+    for (const auto& root : roots)
+        if (root) level.push_back(root);
+    while (!level.empty()) {
+        std::vector<BlockRef<NiNode>> next;
+        for (const auto& node : level)
             for (auto& child : CastBlocks<NiNode>(node->GetChildren()))
-                if (visited.insert(child.Get()).second) fresh.push_back(child);
-            list.insert(list.end(), fresh.begin(), fresh.end());
-            // Reversed onto the stack, so the first child is expanded first.
-            pending.insert(pending.end(), fresh.rbegin(), fresh.rend());
-        }
+                if (visited.insert(child.Get()).second) next.push_back(child);
+        list.insert(list.end(), next.begin(), next.end());
+        level = std::move(next);
     }
 }
 
@@ -97,8 +96,8 @@ void NifImporter::LoadSettings() {
 }
 
 void NifImporter::ReadModel() {
-    // Every root the footer names: a file may hold more than one tree.
-    Roots = Vornik::ReadModelRoots(win32::NativePath(FileName));
+    // Every tree the footer's roots lie in: a file may hold more than one.
+    FooterRoots = Vornik::ReadModelRoots(win32::NativePath(FileName), &Roots);
     Root = Roots.empty() ? BlockRef<Vornik::NiObject>() : Roots.front();
     CollectNodes();
 }
@@ -106,8 +105,8 @@ void NifImporter::ReadModel() {
 void NifImporter::CollectNodes() {
     NodeList.clear();
     CollectChildNodes(CastBlocks<NiNode>(ImportRoots()), NodeList);
-    // Nodes of one name keep the tree's order: the first of a name is the
-    // outermost, whichever sort the library has.
+    // Nodes of one name keep the listing's order: the first of a name is
+    // the outermost, whichever sort the library has.
     std::stable_sort(NodeList.begin(), NodeList.end(), CompareNodesByName);
 }
 
@@ -244,17 +243,43 @@ bool NifImporter::BrowseSkeletonFile() {
 
 std::vector<std::pair<std::string, INode*>> NifImporter::BoundBones() const {
     std::vector<std::pair<std::string, INode*>> bones;
-    for (const auto& block : BoundBlocks)
+    for (const auto& block : BoundBlocks) {
+        // A root's dummy holds the placement of the whole tree, not a bone.
+        if (IsImportRoot(block.Get())) continue;
         if (const auto net = Vornik::CastBlock<Vornik::NiObjectNET>(block))
             if (INode* node = HostNodeOf(block.Get())) bones.emplace_back(net->GetName(), node);
+    }
     return bones;
 }
 
 void NifImporter::RemoveUnusedBones(const std::vector<std::pair<std::string, INode*>>& bones) {
     std::vector<std::string> modelNames = CollectNodeNames(NodeList);
     std::sort(modelNames.begin(), modelNames.end());
-    for (const auto& [name, node] : bones)
-        if (!std::binary_search(modelNames.begin(), modelNames.end(), name)) node->Delete(0, 1);
+    bool removed = false;
+    for (const auto& [name, node] : bones) {
+        if (std::binary_search(modelNames.begin(), modelNames.end(), name)) continue;
+        node->Delete(0, 1);
+        removed = true;
+    }
+    if (removed) RefitHostNodes();
+}
+
+void NifImporter::RefitHostNodes() {
+    // In the order they were bound, parents before their children, so that
+    // a parent fitted afterwards cannot move a child already fitted. The
+    // removal only takes nodes whose names no block of this import bears,
+    // so none of these is gone.
+    for (const auto& block : BoundBlocks) {
+        const auto object = Vornik::CastBlock<Vornik::NiAVObject>(block);
+        INode* node = HostNodeOf(block.Get());
+        if (!object || !node) continue;
+        try {
+            FitHostNode(node, HostPlacementOf(object->GetWorldTransform()));
+        } catch (std::exception&) {
+            // A damaged parent chain gives the block no place: the node
+            // stays where it was put.
+        }
+    }
 }
 
 bool NifImporter::RunImport() {
@@ -262,10 +287,12 @@ bool NifImporter::RunImport() {
 
     if (ModelIsBiped) {
         // A skeleton file of its own: a Biped or bones, and no meshes.
-        if (UseBiped)
+        if (UseBiped) {
             ImportBiped(NodeList);
-        else
+        } else {
+            ImportRootNodes();
             ImportSkeletonNodes(rootChildren);
+        }
     } else {
         std::vector<std::pair<std::string, INode*>> skeletonBones;
         if (ImportSkeleton) {
@@ -278,6 +305,7 @@ bool NifImporter::RunImport() {
                     if (skeleton.UseBiped) {
                         skeleton.ImportBiped(skeleton.NodeList);
                     } else {
+                        skeleton.ImportRootNodes();
                         skeleton.ImportSkeletonNodes(skeleton.RootChildNodes());
                         if (RemoveUnusedImportedBones) skeletonBones = skeleton.BoundBones();
                     }
@@ -289,6 +317,7 @@ bool NifImporter::RunImport() {
         if (HasModel()) {
             // Every root's nodes before any mesh: a mesh links to its
             // parent's host node, and a skin needs its bones.
+            ImportRootNodes();
             ImportSkeletonNodes(rootChildren);
             for (const auto& root : ImportRoots())
                 ImportRootShapes(root);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plugin/BaseImporter.h"
+#include "plugin/HostTransform.h"
 #include "plugin/Match.h"
 
 #include "blocks/anim/NiKeyframeData.h"
@@ -67,6 +68,10 @@ public:
     // whose names no model node bears: every one of them, and no other scene
     // node of such a name.
     void RemoveUnusedBones(const std::vector<std::pair<std::string, INode*>>& bones);
+    // Puts every host node of this import's blocks back on its block's world
+    // placement, after a change of links (a removed parent re-links its
+    // children, and the host keeps only what their parts can hold).
+    void RefitHostNodes();
 
     // Settings.
     bool UseBiped = false;
@@ -98,10 +103,15 @@ public:
     bool ImportSkeleton = false;
     bool ModelHasSkeleton = false;
     bool ModelIsBiped = false;
-    // Every root the file's footer names, each to the top of its tree.
+    // Every scene-graph root the file's footer names, each to the top of its
+    // tree and listed once: the trees the import builds.
     std::vector<Vornik::BlockRef<Vornik::NiObject>> Roots;
+    // Every root the footer names, of any class, in footer order (data and
+    // properties among them, and roots inside another root's tree): the
+    // file's own list, kept beside Roots with the trees it names.
+    std::vector<Vornik::BlockRef<Vornik::NiObject>> FooterRoots;
     // Every node below the roots, the roots excluded, in name order; nodes
-    // of one name in the order the tree lists them.
+    // of one name by depth, then in the tree's order (outermost first).
     std::vector<Vornik::BlockRef<Vornik::NiNode>> NodeList;
     // The host node of each block of the file that has one in this import.
     std::map<const Vornik::NiObject*, INode*> HostNodes;
@@ -132,12 +142,31 @@ public:
     // The transform controller of the object's host node (FindHostNode);
     // null when there is none or the node is a Biped part.
     Control* FindAnimatableTM(const Vornik::BlockRef<Vornik::NiObjectNET>& object) const;
+    // Where an object's keys land on its host node.
+    struct KeySpace {
+        // From the frame of the file parent, which the keys are local to, to
+        // that of the host parent; none when the host node is linked under
+        // its parent block's own host node.
+        FrameChange frame;
+        // The block's own scale, which rotation keys keep; unknown for keys
+        // applied with no block.
+        bool knownScale = false;
+        float scale = 1;
+    };
+    // Worked out from the static placement: before any keys are written.
+    KeySpace KeySpaceOf(const Vornik::BlockRef<Vornik::NiObjectNET>& object) const;
+    // The keys as they stand, onto a node with no block behind it.
     bool ApplyKeyframes(Control* tm, const Vornik::BlockRef<Vornik::NiKeyframeData>& data,
                         float offset);
+    bool ApplyKeyframes(Control* tm, const Vornik::BlockRef<Vornik::NiKeyframeData>& data,
+                        float offset, const KeySpace& space);
     // Bones and dummy helpers (ImportBones.cpp): each listed node and, depth
     // first, its child nodes become host bones or dummies, or move the host
     // nodes that already bear their names. Never throws.
     void ImportSkeletonNodes(const std::vector<Vornik::BlockRef<Vornik::NiNode>>& nodes);
+    // A dummy for each root node whose transform is not the identity or that
+    // has keys of its own (ImportBones.cpp); never throws.
+    void ImportRootNodes();
     void ImportBoneNode(const Vornik::BlockRef<Vornik::NiNode>& node);
     // A host bone from start to end named name, or null.
     INode* CreateBone(const std::string& name, Point3 start, Point3 end, Point3 zAxis);

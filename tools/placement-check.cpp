@@ -3,23 +3,30 @@
 // the host scene with the file. Every triangle shape the file reaches from
 // its roots must have a host mesh whose vertices lie, in world space, where
 // the file's world transforms put the shape's vertices; every node below a
-// root must have a host bone, dummy or Biped part at the node's world
-// transform. Tolerance: 1e-4 of the model's size for a position, 1e-4 of its
-// length in the file for each of a node's axes.
+// root, and a root that places its tree (a transform that is not the
+// identity, or keys), must have a host bone, dummy or Biped part at the
+// node's world transform. Tolerance: 1e-4 of the model's size for a
+// position, 1e-4 of its length in the file for each of a node's axes.
 //
 //   placement-check [--plugin PATH] [--known FILE] [--verbose] PATH...
 //   placement-check [--plugin PATH] --expected-meshes FILE
 //   placement-check [--plugin PATH] --hidden-meshes FILE
 //
 // The first form prints one line per misplaced object and the summary
-// `placement: F files, S shapes, N nodes, M misplaced`; it fails when a
-// misplaced object is not listed in the known file (tab-separated: file path
-// or its tail, "shape", "node" or "file" (an import that failed), object
-// name, reason). The second prints
-// the number of host meshes an import of FILE must make, the third how many
-// of them must be hidden (a hidden node hides everything below it).
+// `placement: F files, S shapes, N nodes, M misplaced`; then it imports each
+// animated file again, with animation on, and checks the host's keys against
+// the file's (AnimationCheck.h), printing one line per channel with keys off
+// and `animation: F files, N nodes, K key times, M off`. It fails when a
+// miss is not listed in the known file (tab-separated: file path or its
+// tail, "shape", "node", "position", "rotation", "scale" or "file" (an
+// import that failed), object name, reason). The second prints the number
+// of host meshes an import of FILE must make, the third how many of them
+// must be hidden (a hidden node hides everything below it).
+#include "AnimationCheck.h"
 #include "PluginModule.h"
 
+#include "blocks/anim/NiKeyframeController.h"
+#include "blocks/anim/NiTransformController.h"
 #include "blocks/scene/ArrayExtraData.h"
 #include "blocks/scene/NiNode.h"
 #include "blocks/scene/NiTriShape.h"
@@ -107,6 +114,8 @@ struct FileObject {
 };
 
 struct FileModel {
+    // The trees the footer names; they hold every block below them.
+    std::vector<BlockRef<NiObject>> roots;
     std::vector<FileObject> objects;
     bool skeletonOnly = false; // a skeleton file of its own: no meshes
     double size = 1;
@@ -134,6 +143,20 @@ bool MatchesBip(const std::string& name) {
     return name.size() >= 3 && std::tolower(static_cast<unsigned char>(name[0])) == 'b' &&
            std::tolower(static_cast<unsigned char>(name[1])) == 'i' &&
            std::tolower(static_cast<unsigned char>(name[2])) == 'p';
+}
+
+// A root that moves, turns or scales its tree, or has keys to: it has a
+// host node of its own, at its placement.
+bool PlacesItsTree(const NiNode& root) {
+    const Mat44 local = root.GetLocalTransform();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (local.m[i][j] != (i == j ? 1.0f : 0.0f)) return true;
+    for (const auto& controller : root.GetControllers())
+        if (CastBlock<NiKeyframeController>(controller) ||
+            CastBlock<NiTransformController>(controller))
+            return true;
+    return false;
 }
 
 // The roots as the footer names them, each taken to the top of its tree.
@@ -168,9 +191,10 @@ FileModel ReadFileModel(const std::string& path) {
     }
 
     FileModel model;
+    model.roots = Roots(objects, footer);
     std::set<const NiObject*> seen;
     std::vector<BlockRef<NiNode>> nodes;
-    for (const auto& root : Roots(objects, footer)) {
+    for (const auto& root : model.roots) {
         struct Step {
             BlockRef<NiAVObject> object;
             bool isRoot, hiddenAbove;
@@ -187,7 +211,7 @@ FileModel ReadFileModel(const std::string& path) {
             std::vector<Float3> vertices;
             item.shape = ShapeVertices(object, vertices);
             auto node = CastBlock<NiNode>(object);
-            if (item.shape || (node && !isRoot)) {
+            if (item.shape || (node && (!isRoot || PlacesItsTree(*node)))) {
                 item.world = object->GetWorldTransform();
                 for (const auto& v : vertices)
                     item.vertices.push_back(Apply(v, item.world));
@@ -278,6 +302,10 @@ struct Known {
     bool seen = false;
 };
 
+// Marks and gives the entry that names the miss; null when none does.
+Known* FindKnown(std::vector<Known>& known, const std::string& path, const std::string& kind,
+                 const std::string& name);
+
 std::vector<Known> ReadKnown(const std::string& path) {
     std::vector<Known> known;
     std::ifstream in(path);
@@ -300,39 +328,50 @@ bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+Known* FindKnown(std::vector<Known>& known, const std::string& path, const std::string& kind,
+                 const std::string& name) {
+    for (auto& k : known) {
+        if (k.kind == kind && k.name == name && EndsWith(path, k.file)) {
+            k.seen = true;
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
 // ---- One import ---------------------------------------------------------
+
+// Imports the file into a fresh scene with the settings of the folder; the
+// result DoImport gave.
+int ImportFile(PluginModule& plugin, const std::string& configFolder, const std::string& path) {
+    host::test::Reset();
+    host::test::SetDir(9, configFolder);
+    auto* importer = static_cast<SceneImport*>(plugin.classDesc->Create(FALSE));
+    if (!importer) return 0;
+    ImpInterface imp;
+    int result = 0;
+    {
+        QuietOutput quiet;
+        result = importer->DoImport(HostPath(path).c_str(), &imp, GetCOREInterface(), TRUE);
+    }
+    delete importer;
+    return result;
+}
 
 class Checker {
 public:
-    Checker(PluginModule& plugin, std::string configFolder, std::vector<Known> known, bool verbose)
-        : plugin(plugin), configFolder(std::move(configFolder)), known(std::move(known)),
-          verbose(verbose) {}
+    Checker(PluginModule& plugin, std::string configFolder, std::vector<Known>& known, bool verbose)
+        : plugin(plugin), configFolder(std::move(configFolder)), known(known), verbose(verbose) {}
 
-    // Imports the file into a fresh scene; the result DoImport gave.
-    int Import(const std::string& path) {
-        host::test::Reset();
-        host::test::SetDir(9, configFolder);
-        auto* importer = static_cast<SceneImport*>(plugin.classDesc->Create(FALSE));
-        if (!importer) return 0;
-        ImpInterface imp;
-        int result = 0;
-        {
-            QuietOutput quiet;
-            result = importer->DoImport(HostPath(path).c_str(), &imp, GetCOREInterface(), TRUE);
-        }
-        delete importer;
-        return result;
-    }
-
-    void File(const std::string& path) {
-        FileModel model;
+    // False for a file the library does not read.
+    bool File(const std::string& path, FileModel& model) {
         try {
             model = ReadFileModel(path);
         } catch (const std::exception&) {
-            return; // not a file the library reads
+            return false;
         }
         ++files;
-        const int result = Import(path);
+        const int result = ImportFile(plugin, configFolder, path);
         if (result != 1) Report(path, "file", "", "import result " + std::to_string(result));
 
         std::vector<INode*> meshes, others;
@@ -365,40 +404,41 @@ public:
                 std::snprintf(detail, sizeof detail, "error %.3g of the model's size", best);
             Report(path, object.shape ? "shape" : "node", name, detail);
         }
+        return true;
     }
 
     // True when every misplacement is listed.
     bool Summary() const {
         std::cout << "placement: " << files << " files, " << shapes << " shapes, " << nodes
                   << " nodes, " << misplaced << " misplaced\n";
-        for (const auto& k : known)
-            if (!k.seen)
-                std::cout << "listed but placed: " << k.file << " " << k.kind << " '" << k.name
-                          << "'\n";
         return unlisted == 0;
+    }
+
+    // Prints the miss as `what` unless the known list names it; true when it
+    // does.
+    bool Listed(const char* what, const std::string& path, const std::string& kind,
+                const std::string& name, const std::string& detail) const {
+        if (const Known* k = FindKnown(known, path, kind, name)) {
+            if (verbose)
+                std::cout << "listed: " << path << ": " << kind << " '" << name << "' " << detail
+                          << " (" << k->reason << ")\n";
+            return true;
+        }
+        std::cout << what << ": " << path << ": " << kind << " '" << name << "' " << detail
+                  << "\n";
+        return false;
     }
 
 private:
     void Report(const std::string& path, const std::string& kind, const std::string& name,
                 const std::string& detail) {
         ++misplaced;
-        for (auto& k : known) {
-            if (k.kind == kind && k.name == name && EndsWith(path, k.file)) {
-                k.seen = true;
-                if (verbose)
-                    std::cout << "listed: " << path << ": " << kind << " '" << name << "' "
-                              << detail << " (" << k.reason << ")\n";
-                return;
-            }
-        }
-        ++unlisted;
-        std::cout << "misplaced: " << path << ": " << kind << " '" << name << "' " << detail
-                  << "\n";
+        if (!Listed("misplaced", path, kind, name, detail)) ++unlisted;
     }
 
     PluginModule& plugin;
     std::string configFolder;
-    std::vector<Known> known;
+    std::vector<Known>& known;
     bool verbose;
     int files = 0, shapes = 0, nodes = 0, misplaced = 0, unlisted = 0;
 };
@@ -482,6 +522,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ofstream(config / "Corvanne.ini") << "[AnimationImport]\nEnableAnimations=0\n";
+    // And of the animation check's imports: the same, animation on.
+    const fs::path animated = config / "animated";
+    fs::create_directories(animated);
+    std::ofstream(animated / "Corvanne.ini") << "[AnimationImport]\nEnableAnimations=1\n";
 
     PluginModule plugin = LoadPluginModule(pluginPath);
     if (!plugin.error.empty()) {
@@ -490,10 +534,25 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<Known> known = knownPath.empty() ? std::vector<Known>() : ReadKnown(knownPath);
-    Checker checker(plugin, HostPath(config.string()), std::move(known), verbose);
-    for (const auto& file : NifFiles(paths))
-        checker.File(file);
-    const bool ok = checker.Summary();
+    Checker checker(plugin, HostPath(config.string()), known, verbose);
+    const std::string animatedFolder = HostPath(animated.string());
+    AnimationCheck animation(
+        [&](const std::string& path) { return ImportFile(plugin, animatedFolder, path); },
+        [&](const std::string& path, const std::string& kind, const std::string& name,
+            const std::string& detail) {
+            return checker.Listed("off", path, kind, name, detail);
+        });
+    for (const auto& file : NifFiles(paths)) {
+        FileModel model;
+        if (checker.File(file, model)) animation.File(file, model.roots, model.size);
+    }
+    for (const auto& k : known)
+        if (!k.seen)
+            std::cout << "listed but not missed: " << k.file << " " << k.kind << " '" << k.name
+                      << "'\n";
+    // The two summaries last.
+    bool ok = checker.Summary();
+    ok = animation.Summary() && ok;
     FreePluginModule(plugin);
     fs::remove_all(config);
     return ok ? 0 : 1;

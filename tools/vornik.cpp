@@ -2,10 +2,12 @@
 #include "core/NifFile.h"
 #include "core/Registry.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,23 @@ int List(const std::vector<std::string>& args) {
     return 0;
 }
 
+// A block that no root reaches is part of no tree a program loads from the
+// file, and a conversion writes the roots' trees only: rather than drop it
+// while saying the write went well, the conversion is refused.
+void RefuseUnreached(const ObjectList& blocks, const std::vector<BlockRef<NiObject>>& roots) {
+    std::set<const NiObject*> reached;
+    for (const auto& root : roots)
+        for (const NiObject* block : ReachableBlocks(root.Get()))
+            reached.insert(block);
+    const size_t left = blocks.size() - std::min(blocks.size(), reached.size());
+    if (left > 0)
+        throw std::runtime_error(
+            std::to_string(left) +
+            (left == 1 ? " block that no root of the file reaches would be lost"
+                       : " blocks that no root of the file reaches would be lost") +
+            "; a rewrite without --version or --user-version keeps every block");
+}
+
 int Rewrite(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::string versionText, userText;
@@ -81,11 +100,15 @@ int Rewrite(const std::vector<std::string>& args) {
     }
     OutStream out;
     // Without a version to write, the file is copied as it was read, every
-    // block and root in place; a conversion writes what the footer's roots reach.
-    if (versionText.empty() && userText.empty())
+    // block and root in place; a conversion writes every root the footer
+    // names, in order, and what they reach.
+    if (versionText.empty() && userText.empty()) {
         WriteBlocksToStream(out, header, blocks, footer.rootIndices);
-    else
-        WriteStream(out, ModelRoots(blocks, footer), version, user, &header);
+    } else {
+        const std::vector<BlockRef<NiObject>> roots = ModelRoots(blocks, footer);
+        RefuseUnreached(blocks, roots);
+        WriteStream(out, roots, version, user, &header);
+    }
     // OUT is replaced only once every byte is written, so that a failed
     // write leaves it (and IN, which it may be) as it was.
     WriteFileBytes(files[1], out.str());

@@ -22,6 +22,8 @@ template <class A> void NiBSplineInterpolator::Fields(A& a) {
 VORNIK_BLOCK_IMPL(NiBSplineInterpolator)
 
 template <class A> void NiBSplineCompFloatInterpolator::Fields(A& a) {
+    a.link("Data", data);
+    a.link("Basis Data", basisData);
     a.field("Unknown Floats", unknownFloats);
 }
 VORNIK_BLOCK_IMPL(NiBSplineCompFloatInterpolator)

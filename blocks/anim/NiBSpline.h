@@ -37,10 +37,21 @@ private:
     float stopTime = 0.0f;
 };
 
+// Its first two values after the times are the indices of its spline data
+// and basis data, as its point and transform kin store them: links, which
+// a write renumbers.
 class NiBSplineCompFloatInterpolator : public NiBSplineInterpolator {
     VORNIK_BLOCK(NiBSplineCompFloatInterpolator, NiBSplineInterpolator)
+public:
+    BlockRef<NiBSplineData> GetData() const { return data; }
+    void SetData(const BlockRef<NiBSplineData>& d) { data = d; }
+    BlockRef<NiBSplineBasisData> GetBasisData() const { return basisData; }
+    void SetBasisData(const BlockRef<NiBSplineBasisData>& d) { basisData = d; }
+
 private:
-    FixedArray<6, float> unknownFloats;
+    BlockRef<NiBSplineData> data;
+    BlockRef<NiBSplineBasisData> basisData;
+    FixedArray<4, float> unknownFloats;
 };
 
 class NiBSplineCompPoint3Interpolator : public NiBSplineInterpolator {

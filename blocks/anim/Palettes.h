@@ -18,8 +18,8 @@ struct PaletteBuffer {
     uint32_t length = 0;
     template <class A> void Fields(A& a) {
         a.field("Palette", palette);
-        // Kept as the file gave it: nothing recomputes it from the text.
-        a.field("Length", length);
+        // The text's length, in every real file.
+        a.derived("Length", length, static_cast<uint32_t>(palette.size()));
     }
 };
 
@@ -27,13 +27,13 @@ class NiStringPalette : public NiObject {
     VORNIK_BLOCK(NiStringPalette, NiObject)
 public:
     std::string GetPalette() const { return palette.palette; }
-    // "Length" keeps its value.
+    // "Length" follows the text when written.
     void SetPalette(const std::string& text) { palette.palette = text; }
     // The name starting at `offset`, up to the next NUL or the end; -1, any
     // other negative offset and offsets at or past the end give "".
     std::string GetSubStr(int16_t offset) const;
     // The offset at which GetSubStr gives `text` back, appending it (with its
-    // NUL) when no name ends in it; "Length" keeps its value.
+    // NUL) when no name ends in it.
     uint32_t AddSubStr(const std::string& text);
 
 private:

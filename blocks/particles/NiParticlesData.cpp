@@ -3,6 +3,8 @@
 #include "blocks/scene/NiAVObject.h"
 #include "core/BlockImpl.h"
 
+#include <algorithm>
+
 namespace Vornik {
 
 // Every per-particle list holds one entry per vertex of the data part. A
@@ -69,7 +71,8 @@ template <class A> void NiPSysData::Fields(A& a) {
         a.indent([&] { a.padded("Unknown Floats 4", unknownFloats4, VertexCountField()); });
     });
     a.since(V(20, 0, 0, 4), [&] {
-        a.field("Unknown Bool 1", unknownBool1);
+        // It chooses which rows follow: a block that holds the wider rows says so.
+        a.has("Unknown Bool 1", unknownBool1, unknownBytes);
         a.when(unknownBool1, [&] {
             a.indent([&] { a.padded("Unknown Bytes", unknownBytes, VertexCountField()); });
         });
@@ -77,7 +80,7 @@ template <class A> void NiPSysData::Fields(A& a) {
             a.indent([&] { a.padded("Unknown Bytes Alt", unknownBytesAlt, VertexCountField()); });
         });
         a.field("Unknown Byte 3", unknownByte3);
-        a.field("Unknown Bool 2", unknownBool2);
+        a.has("Unknown Bool 2", unknownBool2, unknownBytes2);
         a.when(unknownBool2, [&] {
             a.indent([&] { a.array("Unknown Bytes 2", unknownBytes2, VertexCountField()); });
         });
@@ -85,7 +88,20 @@ template <class A> void NiPSysData::Fields(A& a) {
     a.field("Unknown Int 1", unknownInt1);
 }
 
-VORNIK_BLOCK_IMPL(NiAutoNormalParticlesData)
+VORNIK_BLOCK_TYPE(NiAutoNormalParticlesData)
+VORNIK_BLOCK_READ(NiAutoNormalParticlesData)
+VORNIK_BLOCK_RESOLVE(NiAutoNormalParticlesData)
+VORNIK_BLOCK_ASTEXT(NiAutoNormalParticlesData)
+VORNIK_BLOCK_OWNED(NiAutoNormalParticlesData)
+
+// Real files count at least the particles the data holds (some more, up to
+// what the system may emit); a block read from a version without the count
+// holds none, and is written with its vertex count.
+void NiAutoNormalParticlesData::Write(OutStream& out, const LinkMap& links, FileVersion version,
+                                      UserVersion user) {
+    if (version <= V(4, 0, 0, 2)) numParticles = std::max(numParticles, VertexCountField());
+    BlockAccess::Write(*this, out, links, version, user);
+}
 VORNIK_BLOCK_IMPL(NiParticlesData)
 VORNIK_BLOCK_IMPL(NiParticleMeshesData)
 VORNIK_BLOCK_IMPL(NiRotatingParticlesData)

@@ -16,14 +16,16 @@ template <class A> void NiPSysEmitter::Fields(A& a) {
     a.field("Planar Angle Variation", planarAngleVariation);
     a.field("Initial Color", initialColor);
     a.field("Initial Radius", initialRadius);
-    a.field("Radius Variation", radiusVariation);
+    // Files up to 10.1.0.0 store no radius variation: there the next four
+    // bytes after the life spans are the volume emitter's node.
+    a.after(V(10, 1, 0, 0), [&] { a.field("Radius Variation", radiusVariation); });
     a.field("Life Span", lifeSpan);
     a.field("Life Span Variation", lifeSpanVariation);
 }
 VORNIK_BLOCK_IMPL(NiPSysEmitter)
 
 template <class A> void NiPSysVolumeEmitter::Fields(A& a) {
-    a.since(V(20, 0, 0, 4), [&] { a.link("Emitter Object", emitterObject); });
+    a.since(V(10, 1, 0, 0), [&] { a.link("Emitter Object", emitterObject); });
 }
 VORNIK_BLOCK_IMPL(NiPSysVolumeEmitter)
 

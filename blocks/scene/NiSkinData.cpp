@@ -16,12 +16,16 @@ template <class A> void NiSkinData::Fields(A& a) {
     a.field("Scale", scale);
     a.field("Num Bones", numBones);
     a.until(V(10, 1, 0, 0), [&] { a.link("Skin Partition", skinPartition); });
-    a.since(V(4, 2, 1, 0), [&] { a.field("Unknown Byte", unknownByte); });
+    // From 4.2.1.0 this byte says whether the bone records hold their
+    // weights. This library reads the weights whatever it says; other
+    // readers obey it, and every real file that stores it holds 1.
+    a.since(V(4, 2, 1, 0), [&] { a.has("Unknown Byte", unknownByte, HoldsWeights()); });
+    const bool weightsAnnounced = unknownByte != 0 || a.version < V(4, 2, 1, 0);
     // A bone record takes 70 bytes at the least: a transform, four floats
     // and a weight count.
     CheckReadTotal(
         a, [&] { return numBones; }, 70, "Bone List");
-    a.array("Bone List", boneList, numBones);
+    a.announcedBy(weightsAnnounced, [&] { a.array("Bone List", boneList, numBones); });
 }
 
 
@@ -34,13 +38,28 @@ VORNIK_BLOCK_OWNED(NiSkinData)
 // once the bytes left are known to hold them.
 void NiSkinData::Write(OutStream& out, const LinkMap& links, FileVersion version,
                        UserVersion user) {
-    numBones = static_cast<uint32_t>(boneList.size());
+    RefreshSkinCounts();
     BlockAccess::Write(*this, out, links, version, user);
 }
 
 std::string NiSkinData::AsText(bool verbose) {
-    numBones = static_cast<uint32_t>(boneList.size());
+    RefreshSkinCounts();
     return BlockAccess::AsText(*this, verbose);
+}
+
+// Neither count is a count(): the records are sized after the fields
+// between, and a record's weights only where the byte announces them. A
+// list too long for its count is refused by the write.
+bool NiSkinData::HoldsWeights() const {
+    for (const SkinBone& bone : boneList)
+        if (!bone.weights.empty()) return true;
+    return false;
+}
+
+void NiSkinData::RefreshSkinCounts() {
+    numBones = static_cast<uint32_t>(boneList.size());
+    for (SkinBone& bone : boneList)
+        bone.numVertices = static_cast<uint16_t>(bone.weights.size());
 }
 
 NiSkinData::NiSkinData() = default;

@@ -35,8 +35,11 @@ struct SkinBone {
         a.field("Translation", translation);
         a.field("Scale", scale);
         a.field("Unknown 4 Floats", unknown4Floats);
-        a.count("Num Vertices", numVertices, weights);
-        a.array("Vertex Weights", weights);
+        // The weights are announced by the skin data's byte before the
+        // records: the count stands in every record, the list only where
+        // the byte says the weights follow.
+        a.field("Num Vertices", numVertices);
+        a.announced([&] { a.array("Vertex Weights", weights, numVertices); });
     }
 };
 
@@ -61,6 +64,8 @@ public:
 
 private:
     const SkinBone& Bone(int32_t bone) const;
+    void RefreshSkinCounts();
+    bool HoldsWeights() const;
 
     Mat33 rotation;
     Float3 translation;

@@ -35,7 +35,11 @@ template <class A> void SkinPartition::Fields(A& a) {
             [&] { a.grid("Vertex Weights", vertexWeights, numVertices, numWeightsPerVertex); });
     });
     a.array("Strip Lengths", stripLengths, numStrips);
-    a.since(V(10, 1, 0, 0), [&] { a.has("Has Strips", hasStrips, strips); });
+    // "Has Strips" says whether the faces follow, strips or triangles: real
+    // files set it for partitions of either kind. This library reads the
+    // triangles whatever it holds; other readers obey it.
+    a.since(V(10, 1, 0, 0),
+            [&] { a.has("Has Strips", hasStrips, !strips.empty() || !triangles.empty()); });
     a.ver(Present{hasStrips}, [&] {
         CheckReadTotal(
             a,
@@ -43,7 +47,11 @@ template <class A> void SkinPartition::Fields(A& a) {
             2, "Strips");
         a.indent([&] { a.jagged("Strips", strips, stripLengths); });
     });
-    a.when(numStrips == 0, [&] { a.array("Triangles", triangles, numTriangles); });
+    const bool facesAnnounced = hasStrips || a.version < V(10, 1, 0, 0);
+    a.announcedBy(facesAnnounced, [&] {
+        a.when(numStrips == 0,
+               [&] { a.announced([&] { a.array("Triangles", triangles, numTriangles); }); });
+    });
     a.has("Has Bone Indices", hasBoneIndices, boneIndices);
     a.when(hasBoneIndices, [&] {
         CheckReadTotal(
@@ -114,8 +122,7 @@ void NiSkinPartition::Write(OutStream& out, const LinkMap& links, FileVersion ve
                             UserVersion user) {
     NiObject::Write(out, links, version, user);
     RefreshPartitionCounts();
-    WriteArchive a(out, links, version, user);
-    Fields(a);
+    BlockAccess::WriteFields(*this, out, links, version, user);
 }
 
 std::string NiSkinPartition::AsText(bool verbose) {

@@ -27,18 +27,30 @@ template <class A> void NiTriBasedGeomData::Fields(A& a) {
             a.padded("Unknown Vectors 2", unknownVectors2, numVertices);
         });
     });
+    const auto vectorsStored = [&](FileVersion v, UserVersion) {
+        return v >= V(10, 1, 0, 0) && hasNormals && (unknownByte & 0x10) != 0;
+    };
+    RefuseUnstored(a, vectorsStored, "Unknown Vectors 1", unknownVectors1);
+    RefuseUnstored(a, vectorsStored, "Unknown Vectors 2", unknownVectors2);
     a.field("Center", center);
     a.field("Radius", radius);
     a.has("Has Vertex Colors", hasVertexColors, vertexColors);
     a.when(hasVertexColors, [&] { a.array("Vertex Colors", vertexColors, numVertices); });
     a.until(V(4, 2, 2, 0), [&] { a.field("Num UV Sets", numUVSets); });
-    // Stored only: the UV sets are read whatever it says.
-    a.until(V(4, 0, 0, 2), [&] { a.field("Has UV", hasUV); });
+    // Files up to 4.0.0.2 say whether UV sets follow. This library reads the
+    // sets whatever it says; other readers obey it, and real files set it
+    // exactly when sets follow, as the writer does.
+    a.until(V(4, 0, 0, 2), [&] { a.has("Has UV", hasUV, uvSets); });
+    const bool uvAnnounced = hasUV || a.version > V(4, 0, 0, 2);
     // A list of lists: its lines sit two levels below the block's own.
     a.until(V(4, 2, 2, 0), [&] {
-        CheckReadTotal(
-            a, [&] { return uint64_t(numUVSets) * numVertices; }, 8, "UV Sets");
-        a.indent([&] { a.grid("UV Sets", uvSets, numUVSets, numVertices); });
+        a.announcedBy(uvAnnounced, [&] {
+            a.announced([&] {
+                CheckReadTotal(
+                    a, [&] { return uint64_t(numUVSets) * numVertices; }, 8, "UV Sets");
+                a.indent([&] { a.grid("UV Sets", uvSets, numUVSets, numVertices); });
+            });
+        });
     });
     // Newer files count the sets in the low six bits of "Num UV Sets 2".
     a.again(Since{V(10, 0, 1, 0)}, [&] {

@@ -9,7 +9,8 @@ namespace Vornik {
 
 template <class A> void NiTriShapeData::Fields(A& a) {
     a.field("Num Triangles", numTriangles);
-    a.field("Num Triangle Points", numTrianglePoints);
+    // Three indices a triangle, in every real file.
+    a.derived("Num Triangle Points", numTrianglePoints, uint32_t(3) * numTriangles);
     a.since(V(10, 1, 0, 0), [&] { a.has("Has Triangles", hasTriangles, triangles); });
     // Files after 10.0.1.2 and before 10.1.0.0 hold no triangles at all.
     a.ver(

@@ -42,8 +42,7 @@ void NiTriStripsData::Write(OutStream& out, const LinkMap& links, FileVersion ve
                             UserVersion user) {
     NiTriBasedGeomData::Write(out, links, version, user);
     RefreshStripCounts();
-    WriteArchive a(out, links, version, user);
-    Fields(a);
+    BlockAccess::WriteFields(*this, out, links, version, user);
 }
 
 std::string NiTriStripsData::AsText(bool verbose) {

@@ -24,7 +24,21 @@ template <class A> void NiVectorExtraData::Fields(A& a) {
 
 template <class A> void BSXFlags::Fields(A& a) { a.field("Flags", flags); }
 
-VORNIK_BLOCK_IMPL(NiStringExtraData)
+void NiStringExtraData::PostRead(FileVersion version, UserVersion) {
+    if (version <= V(4, 2, 2, 0)) bytesRemainingRead = true;
+}
+
+VORNIK_BLOCK_TYPE(NiStringExtraData)
+VORNIK_BLOCK_READ(NiStringExtraData)
+VORNIK_BLOCK_RESOLVE(NiStringExtraData)
+VORNIK_BLOCK_ASTEXT(NiStringExtraData)
+VORNIK_BLOCK_OWNED(NiStringExtraData)
+
+void NiStringExtraData::Write(OutStream& out, const LinkMap& links, FileVersion version,
+                              UserVersion user) {
+    if (!bytesRemainingRead) bytesRemaining = static_cast<uint32_t>(stringData.size() + 4);
+    BlockAccess::Write(*this, out, links, version, user);
+}
 VORNIK_BLOCK_IMPL(NiBooleanExtraData)
 VORNIK_BLOCK_IMPL(NiIntegerExtraData)
 VORNIK_BLOCK_IMPL(NiFloatExtraData)

@@ -12,14 +12,19 @@ class NiStringExtraData : public NiExtraData {
     VORNIK_BLOCK(NiStringExtraData, NiExtraData)
 public:
     std::string GetData() const { return stringData; }
-    // Also sets "Bytes Remaining", which the writer never recomputes.
+    // Also sets "Bytes Remaining".
     void SetData(const std::string& s) {
         stringData = s;
         bytesRemaining = static_cast<uint32_t>(s.size() + 4);
     }
 
 private:
+    void PostRead(FileVersion version, UserVersion user);
     uint32_t bytesRemaining = 0;
+    // Whether a file gave "Bytes Remaining". Real files hold other values
+    // than the string's size there (0 most often), and a block is written
+    // back with what it read; one that no file gave it holds the size.
+    bool bytesRemainingRead = false;
     std::string stringData;
 };
 

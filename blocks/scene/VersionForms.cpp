@@ -31,21 +31,42 @@ void StorePartitionsForVersion(const std::vector<NiObject*>& blocks, FileVersion
             throw std::runtime_error("Cannot write a skin partition at version " +
                                      VersionText(version) +
                                      ": files after 10.1.0.0 and before 10.2.0.0 store none.");
-        if (inData && own && data && ofData && ofData != own.Get())
+        if (inInstance && own && ofData && ofData != own.Get())
             throw std::runtime_error(
-                "Cannot write the skin partition of a skin instance at version " +
+                "Cannot write the skin partition of a skin data at version " +
                 VersionText(version) +
-                ": files up to 10.1.0.0 keep it in the skin data, which holds another one.");
+                ": files from 10.2.0.0 keep it in the skin instance, which holds another one.");
     }
+    // The partition moves: every instance takes its data's (or the data its
+    // instance's) before the place the version does not store is emptied,
+    // so that nothing is left in a link the write would drop.
     for (NiSkinInstance* skin : skins) {
         const BlockRef<NiSkinData> data = skin->GetSkinData();
         if (!data) continue;
         if (inInstance && !skin->GetSkinPartition() && data->GetSkinPartition()) {
             undo.push_back([skin] { skin->SetSkinPartition(BlockRef<NiSkinPartition>()); });
             skin->SetSkinPartition(data->GetSkinPartition());
-        } else if (inData && skin->GetSkinPartition() && !data->GetSkinPartition()) {
-            undo.push_back([data] { data->SetSkinPartition(BlockRef<NiSkinPartition>()); });
-            data->SetSkinPartition(skin->GetSkinPartition());
+        } else if (inData && skin->GetSkinPartition()) {
+            if (!data->GetSkinPartition()) {
+                undo.push_back([data] { data->SetSkinPartition(BlockRef<NiSkinPartition>()); });
+                data->SetSkinPartition(skin->GetSkinPartition());
+            } else if (data->GetSkinPartition() != skin->GetSkinPartition().Get()) {
+                throw std::runtime_error(
+                    "Cannot write the skin partition of a skin instance at version " +
+                    VersionText(version) +
+                    ": files up to 10.1.0.0 keep it in the skin data, which holds another one.");
+            }
+        }
+    }
+    for (NiSkinInstance* skin : skins) {
+        const BlockRef<NiSkinData> data = skin->GetSkinData();
+        if (!data) continue;
+        if (inInstance && data->GetSkinPartition()) {
+            undo.push_back([data, old = data->GetSkinPartition()] { data->SetSkinPartition(old); });
+            data->SetSkinPartition(BlockRef<NiSkinPartition>());
+        } else if (inData && skin->GetSkinPartition()) {
+            undo.push_back([skin, old = skin->GetSkinPartition()] { skin->SetSkinPartition(old); });
+            skin->SetSkinPartition(BlockRef<NiSkinPartition>());
         }
     }
 }

@@ -228,11 +228,13 @@ std::string KindText(INode* node) {
     return text;
 }
 
-// Relative to the longest axis, how far a world matrix may lie from the one
-// its printed parts make before the line gives the matrix too: far above the
-// rounding of float matrices built from rotations and scales (about 1e-7 a
-// step, so a chain of hundreds of nodes stays below it), and at the fourth
-// or fifth of the six printed digits.
+// Relative to each axis's own length, how far a world matrix's axis may lie
+// from the one its printed parts make before the line gives the matrix too:
+// far above the rounding of float matrices built from rotations and scales
+// (about 1e-7 a step, so a chain of hundreds of nodes stays below it), and
+// at the fourth or fifth of the six printed digits. Each axis against its
+// own length: a skew or a mirror on a short axis beside a long one is no
+// smaller for it.
 constexpr double kPartsTolerance = 1e-4;
 
 // Whether the position, rotation and scale along the node's own axes that
@@ -241,17 +243,15 @@ constexpr double kPartsTolerance = 1e-4;
 bool HeldByParts(const Matrix3& m, const Quat& rot, const Point3& scl) {
     Matrix3 r;
     rot.MakeMatrix(r);
-    double size = 0;
-    for (int i = 0; i < 3; ++i)
-        size = std::max(size, static_cast<double>(Length(m.GetRow(i))));
     for (int i = 0; i < 3; ++i) {
         const Point3 row = m.GetRow(i), turned = r.GetRow(i);
-        double off = 0;
+        double off = 0, length = 0;
         for (int j = 0; j < 3; ++j) {
             const double d = static_cast<double>(scl[i]) * turned[j] - row[j];
             off += d * d;
+            length += static_cast<double>(row[j]) * row[j];
         }
-        if (!(std::sqrt(off) <= kPartsTolerance * size)) return false;
+        if (!(std::sqrt(off) <= kPartsTolerance * std::sqrt(length))) return false;
     }
     return true;
 }

@@ -13,11 +13,14 @@
 #include "blocks/scene/NiTriShape.h"
 #include "blocks/scene/NiValueExtraData.h"
 #include "core/NifFile.h"
+#include "corpus/FooterCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -158,6 +161,16 @@ TEST(KeyframeSplit, SplitFilesReadBackWithTheAnimationAtOldAndNewVersions) {
         Animate(*s.b, 2);
         Animate(*s.shape, 4);
         WriteModelFileWithOption(dir + "ship.max", s.root, v, 1, false);
+
+        // A program loading the animation finds the stream helper, alone,
+        // among the footer's roots, with every block of the file below it.
+        std::ifstream kfFile(dir + "xship.kf", std::ios::binary);
+        const std::string kfBytes{std::istreambuf_iterator<char>(kfFile), {}};
+        const FooterCheck::Footer footer = FooterCheck::ReadFooter(kfBytes);
+        ASSERT_EQ(footer.problem, "");
+        ASSERT_EQ(footer.roots.size(), 1u);
+        EXPECT_EQ(footer.roots[0].type, "NiSequenceStreamHelper");
+        EXPECT_EQ(FooterCheck::Reached(footer.roots[0]), FooterCheck::ReadHeaderClasses(kfBytes).blocks);
 
         InStream kfIn = InStream::FromFile(dir + "xship.kf");
         std::vector<std::string> textKeys;

@@ -5,6 +5,9 @@
 // that reads back with every root.
 #include "blocks/anim/KeyedData.h"
 #include "blocks/anim/LightControllers.h"
+#include "blocks/anim/NiGeomMorpherController.h"
+#include "blocks/anim/NiInterpolators.h"
+#include "blocks/anim/NiTransformController.h"
 #include "blocks/anim/NiMorphData.h"
 #include "blocks/particles/NiParticlesData.h"
 #include "blocks/particles/PSysControllers.h"
@@ -158,6 +161,35 @@ TEST(WriteConversion, SkinPartitionGoesWhereTheVersionKeepsIt) {
     }
 }
 
+// A link the version does not store is refused when set, even where another
+// link the version stores holds the same block, so that the block itself
+// would be written: its holder would still lose it. Morph controllers store
+// their interpolators from 10.1.0.106, transform controllers from 10.2.0.0.
+TEST(WriteConversion, ALinkTheVersionDoesNotStoreIsRefusedWhereverItsTargetStands) {
+    BlockRef<NiNode> root(new NiNode);
+    BlockRef<NiTransformInterpolator> shared(new NiTransformInterpolator);
+    BlockRef<NiGeomMorpherController> morph(new NiGeomMorpherController);
+    morph->SetInterpolators({shared});
+    BlockRef<NiTransformController> transform(new NiTransformController);
+    transform->SetInterpolator(shared);
+    root->AddController(morph);
+    root->AddController(transform);
+    ExpectRefused({root}, V(10, 1, 0, 106),
+                  "Cannot write block 1 (NiTransformController) at version 10.1.0.106: files of "
+                  "that version do not store its \"Interpolator\", so its link to block 3 "
+                  "(NiTransformInterpolator) would be lost.");
+    const auto copy = CastBlock<NiNode>(Through(root, V(10, 2, 0, 0)));
+    ASSERT_TRUE(copy);
+    const auto controllers = copy->GetControllers();
+    ASSERT_EQ(controllers.size(), 2u);
+    const auto transformBack = CastBlock<NiTransformController>(controllers.front());
+    const auto morphBack = CastBlock<NiGeomMorpherController>(controllers.back());
+    ASSERT_TRUE(transformBack && morphBack);
+    ASSERT_TRUE(transformBack->GetInterpolator());
+    EXPECT_EQ(morphBack->GetInterpolators(),
+              std::vector<BlockRef<NiInterpolator>>{transformBack->GetInterpolator()});
+}
+
 // Each refusal names its reason, and neither the stream nor the tree changes.
 TEST(WriteConversion, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
     using Build = std::function<BlockRef<NiObject>()>;
@@ -213,9 +245,8 @@ TEST(WriteConversion, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
              return BlockRef<NiObject>(root);
          },
          V(20, 0, 0, 5),
-         "Cannot write block 2 (NiPosData) at version 20.0.0.5: files of that version do not store "
-         "the link "
-         "through which block 1 (NiLightColorController) holds it, so it would be lost."},
+         "Cannot write block 1 (NiLightColorController) at version 20.0.0.5: files of that version "
+         "do not store its \"Data\", so its link to block 2 (NiPosData) would be lost."},
         {"keys the version does not store",
          [] {
              BlockRef<NiMorphData> morphs(new NiMorphData);
@@ -411,7 +442,11 @@ TEST(MultiRootWrite, EveryRootReadsBackInOrderWithAllItHolds) {
                                    V(20, 0, 0, 5));
     }
     const std::string original = FileBytes(path);
-    const Roots roots = ReadRoots(path);
+    // The entry of none keeps its place among the roots.
+    const Roots read = ReadRoots(path);
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_FALSE(read[1]);
+    const Roots roots{read[0], read[2], read[3]};
     ExpectThreeTrees(roots);
 
     // The exact rewrite gives the file back, the empty entry and the block
@@ -457,7 +492,10 @@ TEST(MultiRootWrite, EveryRootReadsBackInOrderWithAllItHolds) {
     EXPECT_EQ(bytes.substr(bytes.size() - 20),
               VornikTest::Bytes().u32(4).u32(0).u32(0xFFFFFFFF).u32(5).u32(9).str());
     WriteModelFile(path, withEmpty, V(20, 0, 0, 5), 0);
-    ExpectThreeTrees(ReadRoots(path));
+    const Roots again = ReadRoots(path);
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_FALSE(again[1]);
+    ExpectThreeTrees({again[0], again[2], again[3]});
     std::filesystem::remove(path);
 }
 
@@ -486,8 +524,8 @@ TEST(MultiRootWrite, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
              return Roots{Node("a"), b};
          },
          V(20, 0, 0, 5),
-         "Cannot write block 3 (NiPosData) at version 20.0.0.5: files of that version do not store "
-         "the link through which block 2 (NiLightColorController) holds it, so it would be lost."},
+         "Cannot write block 2 (NiLightColorController) at version 20.0.0.5: files of that version "
+         "do not store its \"Data\", so its link to block 3 (NiPosData) would be lost."},
         {"an abstract class as the third root",
          [] {
              return Roots{Node("a"), Node("b"), BlockRef<NiObject>(new NiAVObject)};
@@ -510,20 +548,11 @@ TEST(MultiRootWrite, RefusesBeforeWritingWhatWouldNotReadBackOrWouldBeLost) {
          "Cannot write the extra data of NiNode \"c\" at version 4.0.0.2: files before 10.0.1.0 "
          "chain each extra data to the next, and NiStringExtraData \"\" would need two different "
          "successors."},
-        {"a root of another class beside others",
-         [] {
-             return Roots{Node("a"), BlockRef<NiObject>(), Text("x")};
-         },
-         V(20, 0, 0, 5),
-         "Cannot write root 2 (NiStringExtraData) beside other roots: a reader takes only "
-         "scene-graph objects for roots, so it would not read back as one."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ExpectRefused(c.build(), c.v, c.message);
     }
-    // A lone root of any class is written, as a tree of its own.
-    EXPECT_NO_THROW(Written({BlockRef<NiObject>(), Text("x")}, V(20, 0, 0, 5)));
 
     // No file is created for a refused write.
     const std::string file = testing::TempDir() + "refused-roots.nif";

@@ -1,5 +1,6 @@
 // Whole files: the header and footer, reading with its diagnostics, writing.
 #include "blocks/scene/NiNode.h"
+#include "blocks/scene/NiValueExtraData.h"
 #include "core/NifFile.h"
 #include "core/Registry.h"
 #include "support/ByteBuilder.h"
@@ -308,25 +309,47 @@ TEST(FileReader, EveryRootTheFooterNames) {
     const std::string path = testing::TempDir() + "/roots.nif";
     BlockRef<NiNode> a = Node("a"), inA = Node("in a"), b = Node("b"), c = Node("c");
     a->AddChild(inA);
-    // The footer names a block inside a's tree too, and b twice: each tree
-    // is one root, in the footer's order.
-    VornikTest::WriteRootsFile(path, {a, b, c}, {b, inA, a, b});
+    BlockRef<NiStringExtraData> text(new NiStringExtraData);
+    c->AddExtraData(text, V(20, 0, 0, 5));
+    const auto names = [](const std::vector<BlockRef<NiObject>>& roots) {
+        std::vector<std::string> out;
+        for (const auto& root : roots)
+            out.push_back(!root ? "none" : CastBlock<NiNode>(root.Get()) ? static_cast<NiNode*>(root.Get())->GetName()
+                                                                          : root->TypeObject().Name());
+        return out;
+    };
+    // The footer names a block inside a's tree, b twice, an entry of none
+    // and extra data: every one of them in its place, and each scene-graph
+    // tree once among the scene roots, in the footer's order.
+    VornikTest::WriteRootsFile(path, {a, b, c}, {b, inA, BlockRef<NiObject>(), a, b, text}, V(20, 0, 0, 5));
     {
         CaptureOut out;
-        const std::vector<BlockRef<NiObject>> roots = ReadModelRoots(path);
+        std::vector<BlockRef<NiObject>> scene;
+        const std::vector<BlockRef<NiObject>> roots = ReadModelRoots(path, &scene);
         EXPECT_EQ(out.text.str(), "File name:  " + path + "\n");
-        ASSERT_EQ(roots.size(), 2u);
-        EXPECT_EQ(static_cast<NiNode*>(roots[0].Get())->GetName(), "b");
-        EXPECT_EQ(static_cast<NiNode*>(roots[1].Get())->GetName(), "a");
-        ASSERT_EQ(static_cast<NiNode*>(roots[1].Get())->GetChildren().size(), 1u);
+        EXPECT_EQ(names(roots), (std::vector<std::string>{"b", "in a", "none", "a", "b", "NiStringExtraData"}));
+        EXPECT_EQ(names(scene), (std::vector<std::string>{"b", "a"}));
+        ASSERT_EQ(static_cast<NiNode*>(scene[1].Get())->GetChildren().size(), 1u);
+        EXPECT_EQ(roots[1].Get(), static_cast<NiNode*>(scene[1].Get())->GetChildren()[0].Get());
+        // The extra data is kept, though no scene root reaches it.
+        EXPECT_EQ(ReachableBlocks(roots[5].Get()).size(), 1u);
     }
-    // A footer that names no scene-graph object: the root the blocks give.
-    VornikTest::WriteRootsFile(path, {a}, {});
+    // A footer that names no block: the root the blocks give stands for it.
+    VornikTest::WriteRootsFile(path, {a}, {BlockRef<NiObject>()}, V(20, 0, 0, 5));
     {
         CaptureOut out;
-        const std::vector<BlockRef<NiObject>> roots = ReadModelRoots(path);
-        ASSERT_EQ(roots.size(), 1u);
-        EXPECT_EQ(static_cast<NiNode*>(roots[0].Get())->GetName(), "a");
+        std::vector<BlockRef<NiObject>> scene;
+        EXPECT_EQ(names(ReadModelRoots(path, &scene)), std::vector<std::string>{"a"});
+        EXPECT_EQ(names(scene), std::vector<std::string>{"a"});
+    }
+    // A footer that names no scene-graph object: the scene root is the one
+    // the blocks give, the file's roots what it names.
+    VornikTest::WriteRootsFile(path, {a, c}, {text}, V(20, 0, 0, 5));
+    {
+        CaptureOut out;
+        std::vector<BlockRef<NiObject>> scene;
+        EXPECT_EQ(names(ReadModelRoots(path, &scene)), std::vector<std::string>{"NiStringExtraData"});
+        EXPECT_EQ(names(scene), std::vector<std::string>{"a"});
     }
     std::remove(path.c_str());
 }

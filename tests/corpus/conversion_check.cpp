@@ -3,9 +3,14 @@
 // A write either refuses with an error before anything is written, or reads
 // back with the same roots in the same order, holding as many vertices,
 // triangles, skin weights, animation keys, extra data, collision blocks and
-// blocks in all reachable from the roots as the original. Any loss fails the
-// check.
+// blocks in all reachable from the roots as the original, and with a footer
+// that names what the original's names, as a program loading the written
+// bytes finds it. Each written file is read a second time as other readers
+// read it (tests/support/StrictRead.h): a disagreement there is a loss too.
+// Any loss fails the check.
 #include "CorpusFiles.h"
+#include "FooterCheck.h"
+#include "support/StrictRead.h"
 #include "blocks/collision/NiCollisionData.h"
 #include "blocks/collision/NiCollisionObject.h"
 #include "blocks/scene/NiExtraData.h"
@@ -39,9 +44,11 @@ struct Target {
     const char* text;
 };
 // User versions are stored from 10.1.0.0 on: below, 0 and 11 write alike.
+// 20.0.0.4 is written as the games of that version write it, with 11.
 const Target kTargets[] = {
     {V(4, 0, 0, 2), 0, "4.0.0.2"},   {V(10, 0, 1, 0), 0, "10.0.1.0"},
     {V(10, 2, 0, 0), 0, "10.2.0.0"}, {V(10, 2, 0, 0), 11, "10.2.0.0/11"},
+    {V(20, 0, 0, 4), 11, "20.0.0.4/11"},
     {V(20, 0, 0, 5), 0, "20.0.0.5"}, {V(20, 0, 0, 5), 11, "20.0.0.5/11"},
 };
 
@@ -102,6 +109,25 @@ std::string Describe(const Counts& c) {
     return os.str();
 }
 
+// Why the footer a program finds in the written bytes does not name what
+// the original's names, or "": a root or a block under one dropped is lost.
+std::string FooterLoss(const FooterCheck::Footer& original, const std::string& written) {
+    return FooterCheck::Compare(original, FooterCheck::ReadFooter(written));
+}
+
+// The strict read of a written file must find what the ordinary one finds.
+std::string StrictFailure(const std::string& bytes, const Counts& original) {
+    const StrictRead::Result strict = StrictRead::Read(bytes);
+    if (!strict.problem.empty()) return "strictly, " + strict.problem;
+    const Counts copy = Measure(strict.roots);
+    if (copy == original) return std::string();
+    return "strictly, " + Describe(original) + " became " + Describe(copy);
+}
+
+struct Tally {
+    size_t written = 0, refused = 0, lost = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -113,14 +139,18 @@ int main(int argc, char** argv) {
     std::streambuf* saved = std::cout.rdbuf();
     std::ostringstream sink;
     std::vector<std::string> losses;
+    std::vector<Tally> byTarget(std::size(kTargets));
     for (const auto& p : files) {
         const std::string ext = Lower(p.extension().string());
         if (ext != ".nif" && ext != ".kf") continue;
         std::cout.rdbuf(sink.rdbuf());
         std::vector<BlockRef<NiObject>> roots;
         Counts original;
+        FooterCheck::Footer originalFooter;
         try {
-            InStream in(ReadAll(p));
+            const std::string file = ReadAll(p);
+            originalFooter = FooterCheck::ReadFooter(file);
+            InStream in(file);
             roots = ReadStreamRoots(in);
             original = Measure(roots);
         } catch (const std::exception&) {
@@ -129,7 +159,9 @@ int main(int argc, char** argv) {
         std::cout.rdbuf(saved);
         if (roots.empty()) continue;
         ++readable;
-        for (const Target& t : kTargets) {
+        for (size_t target = 0; target < std::size(kTargets); ++target) {
+            const Target& t = kTargets[target];
+            Tally& tally = byTarget[target];
             std::cout.rdbuf(sink.rdbuf());
             std::string bytes, failure;
             bool refusedHere = false;
@@ -147,18 +179,24 @@ int main(int argc, char** argv) {
                     const Counts copy = Measure(ReadStreamRoots(in));
                     if (!(copy == original))
                         failure = Describe(original) + " became " + Describe(copy);
+                    else
+                        failure = FooterLoss(originalFooter, bytes);
                 } catch (const std::exception& e) {
                     failure = std::string("does not read back: ") + e.what();
                 }
+                if (failure.empty()) failure = StrictFailure(bytes, original);
             }
             std::cout.rdbuf(saved);
             sink.str("");
             if (refusedHere) {
                 ++refused;
+                ++tally.refused;
             } else if (failure.empty()) {
                 ++written;
+                ++tally.written;
             } else {
                 ++lost;
+                ++tally.lost;
                 losses.push_back("LOST   " + p.string() + " at " + t.text + ": " + failure);
             }
         }
@@ -176,6 +214,10 @@ int main(int argc, char** argv) {
         for (const auto& [n, reason] : byCount)
             std::cout << "  " << n << "  " << reason << "\n";
     }
+    for (size_t target = 0; target < std::size(kTargets); ++target)
+        std::cout << "  at " << kTargets[target].text << ": " << byTarget[target].written
+                  << " written, " << byTarget[target].refused << " refused, "
+                  << byTarget[target].lost << " lost\n";
     const size_t versions = std::size(kTargets);
     std::cout << "conversion: " << readable << " files x " << versions << " versions: " << written
               << " written, " << refused << " refused, " << lost << " lost\n";

@@ -8,8 +8,10 @@
 // animated by its .kf, whose i-th name goes with the i-th controller of its
 // chain, and its split must then give the model's own animation together
 // with that .kf's back. A subject whose files the library does not read
-// counts as not read.
+// counts as not read. The KF file's footer must name its sequence, as the
+// bytes have it, for a program that loads the animation from its roots.
 #include "CorpusFiles.h"
+#include "FooterCheck.h"
 #include "blocks/TreeUtilities.h"
 #include "blocks/anim/NiKeyframeController.h"
 #include "blocks/anim/NiKeyframeData.h"
@@ -220,6 +222,14 @@ std::string Differences(const Animation& want, const Animation& got) {
     return "";
 }
 
+// Why the footer of a written KF file does not name its sequence alone, or "".
+std::string KfFooterProblem(const fs::path& kf) {
+    const FooterCheck::Footer footer = FooterCheck::ReadFooter(CorpusFiles::ReadAll(kf));
+    if (footer.roots.size() != 1 || !FooterCheck::NamesSequence(footer))
+        return "its footer names no sequence alone: " + FooterCheck::Describe(footer);
+    return "";
+}
+
 struct Subject {
     fs::path model, kf; // kf empty: the model animates itself
 };
@@ -261,7 +271,7 @@ int main(int argc, char** argv) {
 
     const fs::path dir = fs::temp_directory_path() / ("split-check-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    size_t kept = 0, refused = 0, lost = 0, unread = 0, pairs = 0;
+    size_t kept = 0, refused = 0, lost = 0, unread = 0, pairs = 0, kfs = 0, kfsNamed = 0;
     std::map<std::string, size_t> reasons;
     std::vector<std::string> losses, unreadable;
     for (const Subject& s : subjects) {
@@ -310,10 +320,13 @@ int main(int argc, char** argv) {
                     }
                 }
                 if (failure.empty() && refusal.empty()) {
+                    ++kfs;
+                    const std::string footer = KfFooterProblem(dir / "xsubject.kf");
+                    if (footer.empty()) ++kfsNamed;
                     std::string problem;
                     const Animation split = KfAnimation(ReadFile(dir / "xsubject.kf"), problem);
-                    failure =
-                        !problem.empty() ? "the split .kf: " + problem : Differences(want, split);
+                    failure = !problem.empty() ? problem : Differences(want, split);
+                    if (failure.empty()) failure = footer;
                     if (failure.empty()) {
                         const std::string inModel =
                             Differences(before, ModelAnimation(ReadFile(dir / "xsubject.nif")));
@@ -353,6 +366,7 @@ int main(int argc, char** argv) {
         std::cout << "  " << n << "  " << reason << "\n";
     std::cout << "split: " << pairs << " model and .kf pairs, " << subjects.size() - pairs
               << " self-animated models x 3 versions: " << kept << " kept, " << refused
-              << " refused, " << lost << " lost, " << unread << " not read\n";
+              << " refused, " << lost << " lost, " << unread << " not read; " << kfsNamed << " of "
+              << kfs << " KF footers name their sequence\n";
     return lost == 0 ? 0 : 1;
 }

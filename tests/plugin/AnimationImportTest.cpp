@@ -128,8 +128,9 @@ protected:
 };
 
 TEST_F(AnimationImportTest, RotationKeysTakeThePlaceOfAMirror) {
-    // Two nodes mirrored by a negative scale: the still one keeps its mirror,
-    // the one with rotation keys is turned by its keys alone, at its scale.
+    // Two nodes mirrored by a negative scale: the still one keeps its mirror;
+    // rotation keys replace the rotation alone, so the other is its keys'
+    // turn at its scale, -2, mirror and all.
     auto mirrored = [](const char* name) {
         BlockRef<NiNode> node = Named(name);
         node->SetLocalTranslation(Float3(1, 2, 3));
@@ -161,9 +162,12 @@ TEST_F(AnimationImportTest, RotationKeysTakeThePlaceOfAMirror) {
     EXPECT_NEAR(det(held), -8.0f, 1e-4f);
     EXPECT_EQ(held.GetTrans(), Point3(1, 2, 3));
     const Matrix3 turned = host::test::WorldTM(host::test::FindNode("Turning"));
-    EXPECT_NEAR(det(turned), 8.0f, 1e-4f);
+    EXPECT_NEAR(det(turned), -8.0f, 1e-4f);
+    // -2 times the quarter turn about z.
+    const Point3 rows[3] = {Point3(0, -2, 0), Point3(2, 0, 0), Point3(0, 0, -2)};
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(Length(turned.GetRow(i)), 2.0f, 1e-5f) << "row " << i;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(turned.GetRow(i)[j], rows[i][j], 1e-5f) << "row " << i;
     EXPECT_EQ(turned.GetTrans(), Point3(1, 2, 3));
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -347,9 +348,12 @@ TEST_F(AnimationKeysTest, KeyTimesAreSecondsAtThirtyFramesInHostTicks) {
     } cases[] = {
         {0.5f, 160, 2400},
         {0.1f, 160, 480},
-        {0.0335f, 160, 160}, // 160.8 truncated
-        {-0.01f, 160, -47},  // -47.999999: toward zero
+        {0.0335f, 160, 161}, // 160.8 to the nearest tick
+        {0.0334f, 160, 160}, // 160.32
+        {-0.01f, 160, -48},  // -47.999999
         {1.0e-4f, 160, 0},
+        // A whole frame whose float lies just below it: 6079.99992 ticks.
+        {1.26666665f, 160, 6080},
         {0.5f, 80, 1200}, // the host's own tick rate
         // Times a damaged file may hold stay within the host's tick range.
         {1.0e30f, 160, INT_MAX},
@@ -369,6 +373,38 @@ TEST_F(AnimationKeysTest, KeyTimesAreSecondsAtThirtyFramesInHostTicks) {
         const auto keys = host::test::Keys(node, Part::Scale);
         ASSERT_EQ(keys.size(), 1u);
         EXPECT_EQ(std::get<LinearScaleKey>(keys[0]).time, c.ticks);
+    }
+}
+
+TEST_F(AnimationKeysTest, EveryWholeFrameInFloatLandsOnItsTick) {
+    // Ten minutes of frames at 30 per second, each time the float nearest
+    // frame / 30 as a file stores it, on every track kind.
+    std::vector<AnimKey<float>> floats;
+    std::vector<AnimKey<Float3>> points;
+    std::vector<AnimKey<Quaternion>> turns;
+    for (int frame = 0; frame < 18000; ++frame) {
+        const float seconds = static_cast<float>(frame / 30.0);
+        floats.push_back(Key(seconds, 1.0f));
+        points.push_back(Key(seconds, Float3()));
+        turns.push_back(Key(seconds, Q(1, 0, 0, 0)));
+    }
+    BlockRef<NiKeyframeData> data = Scales(2, floats);
+    data->SetTranslationType(KeyType::TBC_KEY);
+    data->SetTranslationKeys(points);
+    data->SetRotationType(KeyType::LINEAR_KEY);
+    data->SetQuaternionKeys(turns);
+    ASSERT_TRUE(Apply(data));
+    for (const auto& [part, axis] : {std::pair(Part::Scale, -1), std::pair(Part::Position, 0),
+                                     std::pair(Part::Position, 2), std::pair(Part::Rotation, -1)}) {
+        const auto keys = host::test::Keys(node, part, axis);
+        ASSERT_EQ(keys.size(), floats.size());
+        int off = 0;
+        for (std::size_t frame = 0; frame < keys.size(); ++frame) {
+            const TimeValue t =
+                std::visit([](const auto& k) { return static_cast<TimeValue>(k.time); }, keys[frame]);
+            if (t != static_cast<TimeValue>(frame) * TicksPerFrame) ++off;
+        }
+        EXPECT_EQ(off, 0) << static_cast<int>(part) << " axis " << axis;
     }
 }
 

@@ -158,6 +158,27 @@ TEST_F(ImporterTest, NodesOfOneNameKeepTheirOrderInTheTree) {
     EXPECT_EQ(walk, expected);
 }
 
+TEST_F(ImporterTest, NodesOfOneNameComeOutermostFirstAcrossBranches) {
+    // A -> P -> Bip01 comes first in the tree, but B -> Bip01 and
+    // C -> Bip01 lie a level higher; below them, D -> Q -> R -> Bip01 and
+    // the deeper E -> S -> Bip01 -> Bip01 keep their depths too.
+    auto at = [](float x, std::initializer_list<BlockRef<Vornik::NiAVObject>> children = {}) {
+        auto node = Node("Bip01", children);
+        node->SetLocalTranslation(Vornik::Float3(x, 0, 0));
+        return node;
+    };
+    MakeNif("C:\\Models\\m.nif",
+            Node("Scene Root", {Node("A", {Node("P", {at(3)})}), Node("B", {at(2)}),
+                                Node("C", {at(22)}), Node("D", {Node("Q", {Node("R", {at(4)})})}),
+                                Node("E", {Node("S", {at(33, {at(5)})})})}));
+    const auto importer = Importer("C:\\Models\\m.nif");
+    std::vector<int> order;
+    for (const auto& node : importer->NodeList)
+        if (node->GetName() == "Bip01")
+            order.push_back(static_cast<int>(node->GetLocalTranslation().x));
+    EXPECT_EQ(order, (std::vector<int>{2, 22, 3, 33, 4, 5}));
+}
+
 TEST_F(ImporterTest, SharedNodesAndCyclesAreListedOnce) {
     MakeNif("C:\\Models\\m.nif", Node("Scene Root"));
     const auto importer = Importer("C:\\Models\\m.nif");
@@ -324,6 +345,42 @@ TEST_F(ImporterTest, EveryUnusedSkeletonBoneIsRemovedAndNoOtherNodeOfItsName) {
         EXPECT_EQ(kinds, std::vector<host::test::NodeKind>{host::test::NodeKind::Mesh}) << name;
     }
     EXPECT_TRUE(InScene("Bip01 Spine"));
+}
+
+TEST_F(ImporterTest, ANodeKeptFromARemovedBoneKeepsItsMirror) {
+    // The skeleton's Bip01 Pelvis, which the model lacks, holds Bip01 Spine,
+    // mirrored by its matrix, and that a Bip01 Neck mirrored by a negative
+    // scale; the model puts Spine right under Bip01, with a mesh below Neck.
+    // Removing the pelvis re-links Spine; both stay where the model puts them.
+    SkeletonSetup("[BipedImport]\nBrowseForSkeleton=0\nRemoveUnusedImportedBones=1\n");
+    auto placed = [](BlockRef<NiNode> node, Vornik::Float3 t, const Vornik::Mat33& r, float s) {
+        node->SetLocalTranslation(t);
+        node->SetLocalRotation(r);
+        node->SetLocalScale(s);
+        return node;
+    };
+    const Vornik::Mat33 mirror(-1, 0, 0, 0, 1, 0, 0, 0, 1);
+    const Vornik::Mat33 turn(0, 1, 0, -1, 0, 0, 0, 0, 1);
+    auto head = Shape("Head");
+    head->SetLocalTranslation(Vornik::Float3(0, 0, 1));
+    auto neck = placed(Node("Bip01 Neck", {head}), Vornik::Float3(0, 2, 0), turn, -1.5f);
+    auto spine = placed(Node("Bip01 Spine", {neck}), Vornik::Float3(1, 0, 3), mirror, 2);
+    auto bip = placed(Node("Bip01", {spine}), Vornik::Float3(0, 0, 40), turn, 1);
+    MakeNif("C:\\Models\\m.nif", Node("Scene Root", {bip}));
+    MakeNif("C:\\Skel\\profile.nif",
+            Node("Scene Root",
+                 {Node("Bip01", {placed(Node("Bip01 Pelvis", {placed(Node("Bip01 Spine",
+                                                                          {Node("Bip01 Neck")}),
+                                                                     Vornik::Float3(0, 1, 0),
+                                                                     mirror, 1)}),
+                                        Vornik::Float3(5, 0, 0), turn, 3)})}));
+    EXPECT_EQ(QuietImport("C:\\Models\\m.nif"), 1);
+    ASSERT_FALSE(InScene("Bip01 Pelvis"));
+    for (const auto& node : {spine, neck}) {
+        SCOPED_TRACE(node->GetName());
+        ExpectWorldIs(host::test::FindNode(node->GetName()), node->GetWorldTransform());
+    }
+    ExpectWorldIs(host::test::FindNode("Head"), head->GetWorldTransform());
 }
 
 TEST_F(ImporterTest, SkeletonDialog) {

@@ -7,6 +7,7 @@
 
 #include "blocks/anim/NiKeyframeController.h"
 #include "blocks/anim/NiKeyframeData.h"
+#include "blocks/scene/NiMaterialProperty.h"
 #include "blocks/scene/NiSkinInstance.h"
 #include "blocks/scene/NiTriShape.h"
 #include "blocks/scene/NiTriShapeData.h"
@@ -337,10 +338,15 @@ TEST_F(PlacementTest, AMeshUnderAnUnnamedNodeOrRightUnderTheRootIsLinkedAndPlace
     INode* lampNode = Only("Lamp");
     EXPECT_EQ(lampNode->GetParentNode(), holder);
     ExpectMeshLikeTheFile(lampNode, lamp);
-    // The root has no host node: the floor sits at the top, at its place in
-    // the root's frame.
+    // The root moves, turns and scales its tree: it has a dummy of its own,
+    // at its placement, and the floor lies under it.
+    INode* rootNode = Only("Scene Root");
+    EXPECT_EQ(host::test::Kind(rootNode), host::test::NodeKind::Dummy);
+    EXPECT_EQ(rootNode->GetParentNode(), GetCOREInterface()->GetRootNode());
+    ExpectWorldIs(rootNode, root->GetWorldTransform());
+    EXPECT_EQ(holder->GetParentNode(), rootNode);
     INode* floorNode = Only("Floor");
-    EXPECT_EQ(floorNode->GetParentNode(), GetCOREInterface()->GetRootNode());
+    EXPECT_EQ(floorNode->GetParentNode(), rootNode);
     ExpectMeshLikeTheFile(floorNode, floor);
 }
 
@@ -352,22 +358,29 @@ TEST_F(PlacementTest, EveryRootOfTheFileIsImported) {
     ASSERT_EQ(Import(kFile), 1);
     ExpectMeshLikeTheFile(Only("Lonely"), lonely);
 
-    // Two trees, each named by the footer.
+    // Two trees, each named by the footer, which names beside them, as real
+    // files do, a shape's data, a node inside the second tree and a
+    // property: each tree is built once, and nothing twice.
     host::test::Reset();
     auto torso = Quad("Torso");
+    BlockRef<NiMaterialProperty> material(new NiMaterialProperty);
+    torso->AddProperty(material);
     auto body = Placed(Node("Body", {torso}), Float3(0, 0, 10), Mat33(), 1.0f);
     auto halo = Placed(Quad("Halo"), Float3(0, 0, 1), Mat33(), 1.0f);
     auto glow = Placed(Node("Glow", {halo}), Float3(0, 2, 0), Mat33(), 1.0f);
     auto first = Node("Scene Root", {body});
     auto second = Placed(Node("Effects", {glow}), Float3(5, 0, 0), Mat33(), 2.0f);
-    VornikTest::WriteRootsFile(Native(kFile), {first, second}, {first, second});
+    VornikTest::WriteRootsFile(Native(kFile), {first, second},
+                               {first, halo->GetData(), glow, second, material});
     ASSERT_EQ(Import(kFile), 1);
     ExpectWorldIs(Only("Body"), body->GetWorldTransform());
     ExpectWorldIs(Only("Glow"), glow->GetWorldTransform());
     ExpectMeshLikeTheFile(Only("Torso"), torso);
     ExpectMeshLikeTheFile(Only("Halo"), halo);
+    // Only the root that places its tree has a host node.
     EXPECT_TRUE(Named("Scene Root").empty());
-    EXPECT_TRUE(Named("Effects").empty());
+    ExpectWorldIs(Only("Effects"), second->GetWorldTransform());
+    EXPECT_EQ(Only("Glow")->GetParentNode(), Only("Effects"));
 }
 
 TEST_F(PlacementTest, AScaleOfZeroGivesATinyFiniteScale) {

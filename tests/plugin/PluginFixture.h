@@ -150,11 +150,12 @@ protected:
         return importer.DoImport(windowsPath.c_str(), &imp, GetCOREInterface(), suppressPrompts);
     }
 
-    // The node's world placement in the host is the library transform,
-    // entry by entry, to eps of the transform's size.
-    static void ExpectWorldIs(INode* node, const Vornik::Mat44& world, float eps = 1e-5f) {
+    // The node's world placement in the host at time t is the library
+    // transform, entry by entry, to eps of the transform's size.
+    static void ExpectWorldIs(INode* node, const Vornik::Mat44& world, float eps = 1e-5f,
+                              TimeValue t = 0) {
         ASSERT_NE(node, nullptr);
-        const Matrix3 actual = host::test::WorldTM(node);
+        const Matrix3 actual = host::test::WorldTM(node, t);
         float size = 1;
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j)

@@ -84,8 +84,9 @@ TEST_F(VornikToolTest, HelpGoesToStandardOutputAndAWrongCommandLineToStandardErr
 }
 
 TEST_F(VornikToolTest, RewriteKeepsEveryRootTheFooterNames) {
-    const fs::path in = dir / "roots.nif", out = dir / "rewritten.nif";
-    {
+    const fs::path in = dir / "roots.nif", orphaned = dir / "orphaned.nif",
+                   out = dir / "rewritten.nif";
+    for (const bool withOrphan : {false, true}) {
         BlockRef<NiNode> a(new NiNode), b(new NiNode), c(new NiNode), inA(new NiNode);
         a->SetName("a");
         b->SetName("b");
@@ -95,35 +96,49 @@ TEST_F(VornikToolTest, RewriteKeepsEveryRootTheFooterNames) {
         BlockRef<NiStringExtraData> shared(new NiStringExtraData);
         b->AddExtraData(shared, V(20, 0, 0, 5));
         c->AddExtraData(shared, V(20, 0, 0, 5));
-        // The footer names a block inside a's tree, an empty entry, and
-        // names no root for the last block.
-        VornikTest::WriteRootsFile(in.string(), {c, a, b, BlockRef<NiNode>(new NiNode)},
+        // The footer names a block inside a's tree and an empty entry; the
+        // orphaned file also holds a last block that no root reaches.
+        std::vector<BlockRef<NiObject>> trees{c, a, b};
+        if (withOrphan) trees.push_back(BlockRef<NiNode>(new NiNode));
+        VornikTest::WriteRootsFile((withOrphan ? orphaned : in).string(), trees,
                                    {a, inA, BlockRef<NiObject>(), b, c}, V(20, 0, 0, 5));
     }
-    // Without a version: the file as it is.
-    ToolRun run = Vornik("rewrite '" + in.string() + "' '" + out.string() + "'");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(FileBytes(out), FileBytes(in));
+    // Without a version: the file as it is, orphan and all.
+    for (const fs::path& file : {in, orphaned}) {
+        const ToolRun run = Vornik("rewrite '" + file.string() + "' '" + out.string() + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(FileBytes(out), FileBytes(file));
+    }
+    ToolRun run;
 
-    // At a version, or a user version only: every root's tree, in footer order.
+    // At a version, or a user version only: every root the footer names, in
+    // its place, and every root's tree; a block that no root reaches would be
+    // lost, so that conversion is refused and writes nothing.
     for (const std::string option :
          {"--version 4.0.0.2", "--version 20.0.0.5", "--user-version 11"}) {
         SCOPED_TRACE(option);
         fs::remove(out);
+        run = Vornik("rewrite '" + orphaned.string() + "' '" + out.string() + "' " + option);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "vornik: 1 block that no root of the file reaches would be lost; a "
+                           "rewrite without --version or --user-version keeps every block\n");
+        EXPECT_FALSE(fs::exists(out));
         run = Vornik("rewrite '" + in.string() + "' '" + out.string() + "' " + option);
         ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
         std::ostringstream sink;
         std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
         const std::vector<BlockRef<NiObject>> roots = ReadModelRoots(out.string());
         std::cout.rdbuf(saved);
-        ASSERT_EQ(roots.size(), 3u);
+        ASSERT_EQ(roots.size(), 5u);
         std::vector<std::string> names;
         for (const auto& root : roots)
-            names.push_back(static_cast<NiNode*>(root.Get())->GetName());
-        EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+            names.push_back(root ? static_cast<NiNode*>(root.Get())->GetName() : "none");
+        EXPECT_EQ(names, (std::vector<std::string>{"a", "in a", "none", "b", "c"}));
         ASSERT_EQ(static_cast<NiNode*>(roots[0].Get())->GetChildren().size(), 1u);
-        const auto bExtra = static_cast<NiNode*>(roots[1].Get())->GetExtraData();
-        const auto cExtra = static_cast<NiNode*>(roots[2].Get())->GetExtraData();
+        EXPECT_EQ(static_cast<NiNode*>(roots[0].Get())->GetChildren()[0].Get(), roots[1].Get());
+        const auto bExtra = static_cast<NiNode*>(roots[3].Get())->GetExtraData();
+        const auto cExtra = static_cast<NiNode*>(roots[4].Get())->GetExtraData();
         ASSERT_EQ(bExtra.size(), 1u);
         ASSERT_EQ(cExtra.size(), 1u);
         EXPECT_EQ(bExtra.front().Get(), cExtra.front().Get());

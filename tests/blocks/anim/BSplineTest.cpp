@@ -1,8 +1,12 @@
 // B-spline interpolators and their data blocks: byte layouts, links and
 // listings.
 #include "blocks/anim/NiBSpline.h"
+#include "blocks/anim/NiControllerSequence.h"
+#include "blocks/anim/NiTransformController.h"
 #include "blocks/scene/EffectTestSupport.h"
+#include "blocks/scene/NiNode.h"
 #include "blocks/scene/SceneBaseSupport.h"
+#include "core/NifFile.h"
 #include "core/Registry.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +47,10 @@ TEST(BSplineBlocks, RoundTripAtEveryVersionWithTheirSizes) {
         size_t size;
         std::vector<uint32_t> links; // the indices, which also give the owned links
     } cases[] = {
-        {"NiBSplineCompFloatInterpolator", Bytes(times).append(Floats(6, 1)), 32, {}},
+        {"NiBSplineCompFloatInterpolator",
+         Bytes(times).u32(0).u32(1).append(Floats(4, 1)),
+         32,
+         {0, 1}},
         {"NiBSplineCompPoint3Interpolator",
          Bytes(times).u32(0).u32(2).append(Floats(6, 1)),
          40,
@@ -84,6 +91,8 @@ TEST(BSplineBlocks, DataLinksAreCheckedUnknownLinkTakesAnyBlock) {
         const char* name;
         Bytes bytes;
     } cases[] = {
+        {"NiBSplineCompFloatInterpolator", Bytes().f32(0).f32(0).u32(1).u32(1).append(Floats(4, 0))},
+        {"NiBSplineCompFloatInterpolator", Bytes().f32(0).f32(0).u32(0).u32(0).append(Floats(4, 0))},
         {"NiBSplineCompPoint3Interpolator",
          Bytes().f32(0).f32(0).u32(1).u32(kNone).append(Floats(6, 0))},
         {"NiBSplineCompTransformInterpolator",
@@ -129,10 +138,74 @@ TEST(BSplineBlocks, ListingsShowEveryElement) {
                                     "      Unknown Data[2][1]:  250\n");
 
     NiBSplineCompFloatInterpolator f;
-    std::string floats = "  Start Time:  0\n  Stop Time:  0\n";
-    for (int i = 0; i < 6; ++i)
+    BlockRef<NiBSplineBasisData> basis(new NiBSplineBasisData);
+    f.SetBasisData(basis);
+    std::string floats =
+        "  Start Time:  0\n  Stop Time:  0\n  Data:  NULL\n  Basis Data:  " + basis->IdText() + "\n";
+    for (int i = 0; i < 4; ++i)
         floats += "    Unknown Floats[" + std::to_string(i) + "]:  0\n";
     EXPECT_EQ(f.AsText(false), floats);
+}
+
+template <class T> BlockRef<T> ReadBlock(const Bytes& bytes) {
+    BlockRef<T> block(new T);
+    InStream in(bytes.str());
+    LinkStack links;
+    block->Read(in, links, V(20, 0, 0, 5), 0);
+    return block;
+}
+
+// A keyframe file whose blocks stand in another order than a write gives
+// them: every spline interpolator's data and basis data move to new indices.
+TEST(BSplineBlocks, AKeyframeFileRenumberedByAWriteKeepsItsSplineTargets) {
+    BlockRef<NiBSplineCompFloatInterpolator> floats(new NiBSplineCompFloatInterpolator);
+    BlockRef<NiBSplineCompPoint3Interpolator> points(new NiBSplineCompPoint3Interpolator);
+    BlockRef<NiBSplineData> floatData = ReadBlock<NiBSplineData>(Bytes().u32(7).u32(0));
+    BlockRef<NiBSplineData> pointData = ReadBlock<NiBSplineData>(Bytes().u32(8).u32(0));
+    BlockRef<NiBSplineBasisData> basis = ReadBlock<NiBSplineBasisData>(Bytes().u32(9));
+    floats->SetData(floatData);
+    floats->SetBasisData(basis);
+    points->SetData(pointData);
+    BlockRef<NiControllerSequence> sequence(new NiControllerSequence);
+    for (const BlockRef<NiInterpolator>& interpolator :
+         {BlockRef<NiInterpolator>(floats), BlockRef<NiInterpolator>(points)}) {
+        BlockRef<NiNode> bone(new NiNode);
+        bone->SetName("Bone");
+        BlockRef<NiTransformController> controller(new NiTransformController);
+        controller->SetInterpolator(interpolator);
+        bone->AddController(controller);
+        sequence->AddInterpolator(controller, 0);
+    }
+    BlockRef<NiObject> palette = sequence->GetControllerData().front().stringPalette;
+    // The data and basis data come before the interpolators, in reverse.
+    const ObjectList blocks{sequence, palette, basis, pointData, floatData, points, floats};
+    FileHeader header;
+    header.version = V(20, 0, 0, 5);
+    for (const auto& block : blocks) {
+        header.blockTypes.push_back(block->TypeObject().Name());
+        header.blockTypeIndex.push_back(static_cast<uint16_t>(header.blockTypeIndex.size()));
+    }
+    OutStream file;
+    WriteBlocksToStream(file, header, blocks, {0});
+
+    InStream in(file.str());
+    const ObjectList read = ReadBlocksFromStream(in);
+    ASSERT_EQ(read.size(), blocks.size());
+    OutStream out;
+    WriteStream(out, read[0], V(20, 0, 0, 5), 0);
+    InStream back(out.Take());
+    const BlockRef<NiObject> copy = ReadWrittenTree(back);
+    EXPECT_EQ(ReachableBlocks(copy.Get()).size(), blocks.size());
+    const std::vector<ControlledBlock> records =
+        CastBlock<NiControllerSequence>(copy)->GetControllerData();
+    ASSERT_EQ(records.size(), 2u);
+    const auto floatsBack = CastBlock<NiBSplineCompFloatInterpolator>(records[0].interpolator);
+    const auto pointsBack = CastBlock<NiBSplineCompPoint3Interpolator>(records[1].interpolator);
+    ASSERT_TRUE(floatsBack && floatsBack->GetData() && floatsBack->GetBasisData());
+    ASSERT_TRUE(pointsBack && pointsBack->GetData());
+    EXPECT_EQ(floatsBack->GetData()->AsText(false), floatData->AsText(false));
+    EXPECT_EQ(floatsBack->GetBasisData()->AsText(false), basis->AsText(false));
+    EXPECT_EQ(pointsBack->GetData()->AsText(false), pointData->AsText(false));
 }
 
 TEST(BSplineBlocks, ACountBeyondTheBytesLeftIsRefused) {

@@ -225,7 +225,8 @@ TEST(ControllerBlocks, ExtraTargetCountIsCheckedAgainstTheBytesLeft) {
 // interpolator refuses to write one, which would be lost; without it the
 // chain writes there too.
 TEST(ControllerBlocks, ChainThroughAWholeFile) {
-    for (FileVersion v : {V(4, 0, 0, 2), V(10, 1, 0, 0), V(20, 0, 0, 5)}) {
+    for (FileVersion v : {V(4, 0, 0, 2), V(10, 0, 1, 0), V(10, 1, 0, 0), V(10, 2, 0, 0),
+                          V(20, 0, 0, 5)}) {
         SCOPED_TRACE(v);
         BlockRef<NiNode> node(new NiNode);
         BlockRef<NiKeyframeController> keyframe(new NiKeyframeController);
@@ -246,9 +247,11 @@ TEST(ControllerBlocks, ChainThroughAWholeFile) {
                 WriteStream(out, node, v, 0);
                 ADD_FAILURE() << "wrote an interpolator the version does not store";
             } catch (const std::runtime_error& e) {
-                EXPECT_NE(std::string(e.what()).find("(NiTransformInterpolator) at version"),
-                          std::string::npos)
-                    << e.what();
+                EXPECT_EQ(std::string(e.what()),
+                          "Cannot write block 1 (NiTransformController) at version " +
+                              VersionText(v) +
+                              ": files of that version do not store its \"Interpolator\", so its "
+                              "link to block 4 (NiTransformInterpolator) would be lost.");
             }
             EXPECT_EQ(out.Tell(), 0u);
             transform->SetInterpolator(nullptr);

@@ -27,27 +27,33 @@ BlockRef<NiStringPalette> PaletteOf(const std::string& text) {
 TEST(PaletteString, RoundTripsAndListsTheTextWithItsNulBytes) {
     for (FileVersion v : {V(10, 2, 0, 0), V(20, 0, 0, 4)}) {
         Bytes b;
-        b.str(kNames).u32(99); // a length that does not match the text is kept
+        b.str(kNames).u32(static_cast<uint32_t>(kNames.size()));
         BlockRef<NiObject> block = RoundTrip("NiStringPalette", b, v, {}, 0);
         ASSERT_TRUE(block);
         auto* palette = static_cast<NiStringPalette*>(block.Get());
         EXPECT_EQ(palette->GetPalette(), kNames);
         EXPECT_TRUE(block->OwnedLinks().empty());
-        EXPECT_EQ(block->AsText(false), "  Palette:  " + kNames + "\n  Length:  99\n");
+        EXPECT_EQ(block->AsText(false), "  Palette:  " + kNames + "\n  Length:  " +
+                                            std::to_string(kNames.size()) + "\n");
     }
 }
 
-TEST(PaletteString, LengthIsNeverRecomputed) {
+// The length is the text's, as in every real file: a file that says
+// another is read, and written with the text's.
+TEST(PaletteString, LengthFollowsTheText) {
     Bytes b;
     b.str("a").u32(2);
-    BlockRef<NiObject> block = RoundTrip("NiStringPalette", b, V(20, 0, 0, 4), {}, 0);
-    ASSERT_TRUE(block);
+    BlockRef<NiObject> block(new NiStringPalette);
+    InStream in(b.str());
+    LinkStack links;
+    block->Read(in, links, V(20, 0, 0, 4), 0);
+    EXPECT_EQ(EffectTest::Written(*block, V(20, 0, 0, 4)), Bytes().str("a").u32(1).str());
     auto* palette = static_cast<NiStringPalette*>(block.Get());
     palette->SetPalette(kNames);
     palette->AddSubStr("Extra");
-    Bytes expected;
-    expected.str(kNames + std::string("Extra\0", 6)).u32(2);
-    EXPECT_EQ(EffectTest::Written(*block, V(20, 0, 0, 4)), expected.str());
+    const std::string text = kNames + std::string("Extra\0", 6);
+    EXPECT_EQ(EffectTest::Written(*block, V(20, 0, 0, 4)),
+              Bytes().str(text).u32(static_cast<uint32_t>(text.size())).str());
 }
 
 TEST(PaletteString, GetSubStrStopsAtNulOrEndAndRefusesOutOfRangeOffsets) {

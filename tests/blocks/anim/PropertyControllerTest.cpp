@@ -179,21 +179,41 @@ TEST(PropertyController, AccessorsGiveTheLinksRead) {
     EXPECT_EQ(uv.GetData().Get(), objects[kUVData].Get());
 }
 
+// Its data link is refused where the version stores none, as it would be lost.
 TEST(PropertyController, LightColorShortMovesBetweenItsTwoPlaces) {
     ObjectList objects = Scene();
-    Bytes old = ControllerBytes(kNone, kTarget);
-    old.u16(77).u32(kPosData);
-    auto color =
-        RoundTrip("NiLightColorController", old, V(10, 1, 0, 0), objects, kControllerLinks + 1);
-    ASSERT_TRUE(color);
-    Bytes newer = ControllerBytes(kNone, kTarget);
-    newer.u32(kNone).u16(77);
-    EXPECT_EQ(Written(*color, V(10, 2, 0, 0), objects), newer.str());
-    // Between the two, the block holds nothing of its own.
-    EXPECT_EQ(Written(*color, V(10, 1, 0, 106), objects), ControllerBytes(kNone, kTarget).str());
-    Bytes oldest = ControllerBytes(kNone, kTarget);
-    oldest.u32(kPosData);
-    EXPECT_EQ(Written(*color, V(4, 2, 2, 0), objects), oldest.str());
+    for (uint32_t data : {kNone, uint32_t(kPosData)}) {
+        SCOPED_TRACE(data);
+        Bytes old = ControllerBytes(kNone, kTarget);
+        old.u16(77).u32(data);
+        auto color =
+            RoundTrip("NiLightColorController", old, V(10, 1, 0, 0), objects, kControllerLinks + 1);
+        ASSERT_TRUE(color);
+        Bytes oldest = ControllerBytes(kNone, kTarget);
+        oldest.u32(data);
+        EXPECT_EQ(Written(*color, V(4, 2, 2, 0), objects), oldest.str());
+        Bytes newer = ControllerBytes(kNone, kTarget);
+        newer.u32(kNone).u16(77);
+        // Between the two, the block holds nothing of its own.
+        for (const auto& [v, bytes] :
+             {std::pair{V(10, 2, 0, 0), newer.str()},
+              std::pair{V(10, 1, 0, 106), ControllerBytes(kNone, kTarget).str()}}) {
+            if (data == kNone) {
+                EXPECT_EQ(Written(*color, v, objects), bytes);
+                continue;
+            }
+            try {
+                Written(*color, v, objects);
+                ADD_FAILURE() << "the data link was dropped";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Cannot write a block of class NiLightColorController at version " +
+                              VersionText(v) +
+                              ": files of that version do not store its \"Data\", so its link to "
+                              "block " + std::to_string(uint32_t(kPosData)) + " (NiPosData) would be lost.");
+            }
+        }
+    }
 }
 
 TEST(PropertyController, LinksOfTheWrongClassFailTheResolve) {

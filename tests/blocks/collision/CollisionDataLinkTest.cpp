@@ -135,10 +135,10 @@ TEST(CollisionDataLink, AnotherVersionKeepsTheCollisionDataOrRefuses) {
             EXPECT_TRUE(CastBlock<NiCollisionData>(owned.front()));
         } catch (const std::runtime_error& e) {
             EXPECT_FALSE(c.kept) << e.what();
-            EXPECT_EQ(
-                std::string(e.what()).find("Cannot write block 1 (NiCollisionData) at version "),
-                0u)
-                << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write block 0 (NiNode) at version " + VersionText(c.v) +
+                          ": files of that version do not store its \"Collision Object\", so its "
+                          "link to block 1 (NiCollisionData) would be lost.");
         }
         EXPECT_EQ(root->AsText(true), before);
     }

@@ -196,10 +196,9 @@ TEST(PSysCtlr, ModifierControllerDataIsWrittenOrRefused) {
             } catch (const std::runtime_error& e) {
                 EXPECT_EQ(
                     std::string(e.what()),
-                    "Cannot write block 2 (" + data->TypeObject().Name() + ") at version " +
-                        VersionText(v) +
-                        ": files of that version do not store the link through which block 1 (" +
-                        c.name + ") holds it, so it would be lost.");
+                    "Cannot write block 1 (" + std::string(c.name) + ") at version " +
+                        VersionText(v) + ": files of that version do not store its \"Data\", so its " +
+                        "link to block 2 (" + data->TypeObject().Name() + ") would be lost.");
             }
             EXPECT_EQ(out.str(), "kept");
             // Without its data the controller is written at any of them.

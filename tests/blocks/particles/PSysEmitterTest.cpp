@@ -20,7 +20,11 @@ ObjectList LinkTargets() {
             CreateBlock("NiBillboardNode")}; // 3
 }
 
-// The modifier header and the 56 emitter bytes, every value distinct.
+bool HasRadiusVariation(FileVersion v) { return v > V(10, 1, 0, 0); }
+bool HasEmitterObject(FileVersion v) { return v >= V(10, 1, 0, 0); }
+
+// The modifier header and the 56 emitter bytes (52 without the radius
+// variation), every value distinct.
 Bytes EmitterPart(FileVersion v, uint32_t target) {
     Bytes b;
     b.str("Emitter").u32(1).u32(target);
@@ -29,7 +33,7 @@ Bytes EmitterPart(FileVersion v, uint32_t target) {
         b.f32(float(i));
     b.f32(0.25f).f32(0.5f).f32(0.75f).f32(1.0f);
     for (int i = 7; i <= 10; ++i)
-        b.f32(float(i));
+        if (i != 8 || HasRadiusVariation(v)) b.f32(float(i));
     return b;
 }
 
@@ -56,8 +60,9 @@ TEST(PSysEmitter, VolumeEmittersRoundTripAtEachLayout) {
             for (uint32_t node : {1u, 3u, kNone}) {
                 SCOPED_TRACE(testing::Message() << c.name << " " << std::hex << v << " " << node);
                 Bytes b = EmitterPart(v, 0);
-                EXPECT_EQ(b.size(), (v <= V(4, 1, 0, 1) ? 23u : 20u) + 56u);
-                const bool hasObject = v >= V(20, 0, 0, 4);
+                EXPECT_EQ(b.size(), (v <= V(4, 1, 0, 1) ? 23u : 20u) +
+                                        (HasRadiusVariation(v) ? 56u : 52u));
+                const bool hasObject = HasEmitterObject(v);
                 if (hasObject) b.u32(node);
                 for (int i = 0; i < c.floats; ++i)
                     b.f32(11.5f + float(i));
@@ -152,12 +157,14 @@ TEST(PSysEmitter, LinksOfTheWrongClassAreRefused) {
     }
 }
 
+// At 10.1.0.0 the node follows the life spans, where a radius variation
+// would stand before them in later files.
 TEST(PSysEmitter, BoxListing) {
-    const FileVersion v = V(10, 2, 0, 0);
+    const FileVersion v = V(10, 1, 0, 0);
     Bytes b = EmitterPart(v, 0);
-    b.f32(11).f32(12).f32(13);
+    b.u32(1).f32(11).f32(12).f32(13);
     ObjectList objects = LinkTargets();
-    auto block = RoundTrip("NiPSysBoxEmitter", b, v, objects, 1);
+    auto block = RoundTrip("NiPSysBoxEmitter", b, v, objects, 2);
     ASSERT_TRUE(block);
     EXPECT_EQ(block->AsText(false), "  Name:  Emitter\n"
                                     "  Order:  1\n"
@@ -173,11 +180,11 @@ TEST(PSysEmitter, BoxListing) {
                                         "  Planar Angle Variation:  6\n"
                                         "  Initial Color:  {R:  0.25 G:   0.5 B:  0.75 A:     1}\n"
                                         "  Initial Radius:  7\n"
-                                        "  Radius Variation:  8\n"
+                                        "  Radius Variation:  0\n"
                                         "  Life Span:  9\n"
                                         "  Life Span Variation:  10\n"
                                         "  Emitter Object:  " +
-                                        Addr(nullptr) +
+                                        Addr(objects[1].Get()) +
                                         "\n"
                                         "  Width:  11\n"
                                         "  Height:  12\n"

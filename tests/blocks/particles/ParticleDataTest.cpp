@@ -33,9 +33,10 @@ void Octets(Bytes& b, size_t count, uint8_t base) {
         b.u8(static_cast<uint8_t>(base + i));
 }
 
-Bytes AutoNormalPart(FileVersion v, uint16_t n, const Flags& f, bool withVertices = true) {
+Bytes AutoNormalPart(FileVersion v, uint16_t n, const Flags& f, bool withVertices = true,
+                     uint16_t particles = 12) {
     Bytes b = GeomDataBytes(v, n, withVertices);
-    if (v <= V(4, 0, 0, 2)) b.u16(12);
+    if (v <= V(4, 0, 0, 2)) b.u16(particles);
     if (v <= V(10, 0, 1, 0)) b.f32(0.75f);
     if (v <= V(4, 0, 0, 2)) b.u16(5);
     if (v >= V(4, 1, 0, 12) && v <= V(10, 0, 1, 0)) b.u16(77);
@@ -326,6 +327,28 @@ TEST(ParticleData, AListOutOfStepWithTheVerticesRefusesTheWrite) {
     data->SetHasSizes(false);
     data->SetSizes({});
     EXPECT_NO_THROW(Written(*data, v));
+}
+
+// "Num Particles" (up to 4.0.0.2) counts at least the particles the data
+// holds, as in real files (some count more): one a file gave is kept when
+// it does, and one that no file gave is the vertex count.
+TEST(ParticleData, TheParticleCountCoversTheVertices) {
+    struct Case {
+        FileVersion from;
+        uint16_t stored;
+        uint16_t written;
+    } cases[] = {{V(10, 0, 1, 0), 0, 3}, {V(4, 1, 0, 12), 0, 3}, {V(4, 0, 0, 2), 12, 12},
+                 {V(4, 0, 0, 2), 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.from << " " << c.stored);
+        NiAutoNormalParticlesData data;
+        ReadResolve(data, AutoNormalPart(c.from, 3, {true}, true, c.stored), c.from);
+        // The count stands right after the geometry-data part.
+        const std::string written = Written(data, V(4, 0, 0, 2));
+        const size_t at = GeomDataBytes(V(4, 0, 0, 2), 3).size();
+        ASSERT_GE(written.size(), at + 2);
+        EXPECT_EQ(written.substr(at, 2), Bytes().u16(c.written).str());
+    }
 }
 
 TEST(ParticleData, AVertexCountBeyondTheBytesLeftIsRefused) {

@@ -118,17 +118,19 @@ TEST(ParticleGeom, SystemListingCutsTheModifiersAfterTwentyOne) {
     EXPECT_NE(system->AsText(true).find("    Modifiers[29]:  NULL\n"), std::string::npos);
 }
 
+// A system with modifiers is refused there, as they would be lost.
 TEST(ParticleGeom, OlderFilesHoldNoModifiers) {
     const FileVersion v = V(10, 0, 1, 0);
     BlockRef<NiParticleSystem> system(new NiParticleSystem);
     BlockRef<NiObject> modifier = CreateBlock("NiPSysPositionModifier");
-    system->SetModifiers({AsBlock<NiPSysModifier>(modifier)});
     const std::string bytes = Written(*system, v, {modifier});
     NiParticles plain;
     EXPECT_EQ(bytes, Written(plain, v));
     BlockRef<NiParticleSystem> back(new NiParticleSystem);
     ReadResolve(*back, bytes, v, {modifier});
     EXPECT_TRUE(back->GetModifiers().empty());
+    system->SetModifiers({AsBlock<NiPSysModifier>(modifier)});
+    EXPECT_THROW(Written(*system, v, {modifier}), std::runtime_error);
 }
 
 TEST(ParticleGeom, AModifierEntryThatIsNoModifierFailsTheRead) {

@@ -118,6 +118,20 @@ inline std::string Written(Vornik::NiObject& block, FileVersion v,
     return out.str();
 }
 
+// Whether the block takes exactly `bytes` when read strictly, as other
+// readers read it: every flag that announces data gating it.
+inline bool ReadsStrictly(Vornik::NiObject& block, const std::string& bytes, FileVersion v) {
+    Vornik::InStream in(bytes);
+    in.SetStrict(true);
+    Vornik::LinkStack links;
+    try {
+        block.Read(in, links, v, 0);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    return in.AtEnd();
+}
+
 inline std::string Addr(const void* p) {
     std::ostringstream os;
     os << p;

@@ -85,7 +85,7 @@ bool TrianglesIn(FileVersion v, bool flag) {
 // Two triangles (or their count alone) and one match group {0, 2}.
 Bytes ShapeBytes(FileVersion v, bool hasTriangles, uint16_t numTriangles = 2) {
     Bytes b;
-    b.u16(numTriangles).u32(6);
+    b.u16(numTriangles).u32(3u * numTriangles);
     if (v >= V(10, 1, 0, 0)) Bool(b, v, hasTriangles);
     if (TrianglesIn(v, hasTriangles)) b.u16(0).u16(1).u16(2).u16(2).u16(1).u16(0);
     b.u16(1).u16(2).u16(0).u16(2);
@@ -124,7 +124,7 @@ TEST(GeometryData, BothClassesRoundTripAtEachLayout) {
             Base s;
             s.hasNormals = flag;
             s.hasColors = !flag;
-            s.hasUV = flag; // never gates the sets
+            s.hasUV = UVSetsIn(v, s) != 0; // as real files hold it: the sets follow
             const size_t pushed = v >= V(20, 0, 0, 4) ? 1 : 0;
             ObjectList objects = Objects();
 
@@ -176,6 +176,70 @@ TEST(GeometryData, UVSetCountFollowsTheVersion) {
         Bytes expected = BaseBytes(c.v, s);
         expected.append(ShapeBytes(c.v, true));
         EXPECT_EQ(Written(*data, c.v, Objects()), expected.str());
+    }
+}
+
+// "Has UV" (up to 4.0.0.2) says whether UV sets follow: it is written from
+// the sets, whatever a block read from a newer file holds, and the strict
+// read (as other readers) reads the sets only when it is set.
+TEST(GeometryData, HasUVIsWrittenFromTheSets) {
+    Base s;
+    s.unknownByte = 0;
+    s.unknownLink = kNone; // a link 4.0.0.2 cannot store would refuse the write
+    Bytes newer = BaseBytes(V(20, 0, 0, 5), s);
+    newer.append(ShapeBytes(V(20, 0, 0, 5), true));
+    for (FileVersion v : {V(4, 0, 0, 2), V(4, 1, 0, 12)}) {
+        SCOPED_TRACE(testing::Message() << std::hex << v);
+        auto data = ReadBlock<NiTriShapeData>(newer, V(20, 0, 0, 5));
+        Bytes expected = BaseBytes(v, s);
+        expected.append(ShapeBytes(v, true));
+        EXPECT_EQ(Written(*data, v, Objects()), expected.str());
+        NiTriShapeData strict;
+        EXPECT_TRUE(ReadsStrictly(strict, expected, v));
+        EXPECT_EQ(strict.GetUVSetCount(), 1);
+    }
+    // A flag that denies the sets that follow: read whatever it says, but
+    // not by a reader that obeys it.
+    s.hasUV = false;
+    Bytes denied = BaseBytes(V(4, 0, 0, 2), s);
+    denied.append(ShapeBytes(V(4, 0, 0, 2), true));
+    EXPECT_EQ(ReadBlock<NiTriShapeData>(denied, V(4, 0, 0, 2))->GetUVSetCount(), 1);
+    NiTriShapeData strict;
+    EXPECT_FALSE(ReadsStrictly(strict, denied, V(4, 0, 0, 2)));
+}
+
+// Every real file holds three indices a triangle there; a file that says
+// otherwise is read, written with the count its triangles make, and
+// refused by the strict read.
+TEST(GeometryData, TrianglePointsAreThreeATriangle) {
+    const FileVersion v = V(10, 0, 1, 0);
+    Bytes odd = BaseBytes(v, Base());
+    odd.u16(2).u32(5).u16(0).u16(1).u16(2).u16(2).u16(1).u16(0).u16(1).u16(2).u16(0).u16(2);
+    auto data = ReadBlock<NiTriShapeData>(odd, v);
+    Bytes expected = BaseBytes(v, Base());
+    expected.append(ShapeBytes(v, true));
+    EXPECT_EQ(Written(*data, v, Objects()), expected.str());
+    NiTriShapeData strict;
+    EXPECT_FALSE(ReadsStrictly(strict, odd, v));
+    EXPECT_TRUE(ReadsStrictly(strict, expected, v));
+}
+
+// The unknown vectors are stored from 10.1.0.0, with normals and bit 4 of
+// "Unknown Byte": a write where they cannot go refuses them.
+TEST(GeometryData, UnknownVectorsAVersionCannotStoreAreRefused) {
+    Bytes bytes = BaseBytes(V(10, 1, 0, 0), Base());
+    bytes.append(ShapeBytes(V(10, 1, 0, 0), true));
+    auto data = ReadBlock<NiTriShapeData>(bytes, V(10, 1, 0, 0));
+    EXPECT_EQ(Written(*data, V(10, 1, 0, 0), Objects()), bytes.str());
+    for (FileVersion v : {V(10, 0, 1, 0), V(4, 0, 0, 2)}) {
+        try {
+            Written(*data, v, Objects());
+            ADD_FAILURE() << "written at " << std::hex << v;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write \"Unknown Vectors 1\" at version " + VersionText(v) +
+                          ": files of that version do not store it, so its 3 entries would be lost.");
+        }
     }
 }
 

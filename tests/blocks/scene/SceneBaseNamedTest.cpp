@@ -75,6 +75,12 @@ TEST(SceneBaseNamed, ExtraDataFormsFollowTheVersion) {
         EXPECT_FALSE(e->GetNextExtraData());
 }
 
+uint32_t Index(const ObjectList& objects, const NiObject& block) {
+    for (uint32_t i = 0; i < objects.size(); ++i)
+        if (objects[i].Get() == &block) return i;
+    return 0xFFFFFFFF;
+}
+
 TEST(SceneBaseNamed, ChainReadFromAnOldFileIsNotWrittenAsAListUnlessMoved) {
     // An owner and three chained entries as a 4.0.0.2 file holds them.
     const FileVersion old = V(4, 0, 0, 2);
@@ -100,22 +106,41 @@ TEST(SceneBaseNamed, ChainReadFromAnOldFileIsNotWrittenAsAListUnlessMoved) {
             EXPECT_EQ(owned.front().Get(), objects[i + 1].Get());
         }
     }
+    // Unmoved, the chain has no place in a 20.0.0.4 file: the write is
+    // refused rather than leave the entries out.
     auto& o = static_cast<NiObjectNET&>(*objects[0]);
     const FileVersion now = V(20, 0, 0, 4);
-    Bytes unconverted;
-    PutNet(unconverted, now, Net{"owner", kNone, {}, kNone});
-    EXPECT_EQ(Written(o, now, objects), unconverted.str());
+    auto refused = [&](NiObject& block, FileVersion v, const char* label, uint32_t target) {
+        try {
+            Written(block, v, objects);
+            ADD_FAILURE() << label << " was dropped";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write block " + std::to_string(Index(objects, block)) + " (" +
+                          block.TypeObject().Name() + ") at version " + VersionText(v) +
+                          ": files of that version do not store its \"" + label +
+                          "\", so its link to block " + std::to_string(target) +
+                          " (NiIntegerExtraData) would be lost.");
+        }
+    };
+    refused(o, now, "Extra Data", 1);
     o.MoveExtraDataForVersion(now);
     Bytes converted;
     PutNet(converted, now, Net{"owner", kNone, {1, 2, 3}, kNone});
     EXPECT_EQ(Written(o, now, objects), converted.str());
     // Entries written at 20.x carry names and no next links, and the reverse at 4.x.
-    static_cast<NiExtraData&>(*objects[1]).SetNextExtraData(AsBlock<NiExtraData>(objects[2]));
-    static_cast<NiExtraData&>(*objects[1]).SetName("x");
-    EXPECT_EQ(Written(*objects[1], V(20, 0, 0, 5), objects), Bytes().str("x").u32(10).str());
-    EXPECT_EQ(Written(*objects[1], old, objects), Bytes().u32(2).u32(10).str());
-    // Between the forms nothing of either is read or written.
-    EXPECT_EQ(Written(o, V(5, 0, 0, 1), objects), Bytes().str("owner").u32(kNone).str());
+    auto& entry = static_cast<NiExtraData&>(*objects[1]);
+    entry.SetNextExtraData(AsBlock<NiExtraData>(objects[2]));
+    entry.SetName("x");
+    refused(entry, V(20, 0, 0, 5), "Next Extra Data", 2);
+    EXPECT_EQ(Written(entry, old, objects), Bytes().u32(2).u32(10).str());
+    entry.SetNextExtraData(nullptr);
+    EXPECT_EQ(Written(entry, V(20, 0, 0, 5), objects), Bytes().str("x").u32(10).str());
+    // Between the forms neither is stored.
+    refused(o, V(5, 0, 0, 1), "Extra Data List", 1);
+    NiObjectNET empty;
+    empty.SetName("owner");
+    EXPECT_EQ(Written(empty, V(5, 0, 0, 1), objects), Bytes().str("owner").u32(kNone).str());
 }
 
 TEST(SceneBaseNamed, RemoveExtraDataTakesEveryOccurrence) {
@@ -252,13 +277,19 @@ TEST(SceneBaseNamed, StringExtraDataBytesRemaining) {
     s.SetData("abc");
     EXPECT_EQ(Written(s, V(4, 2, 2, 0)), Bytes().u32(kNone).u32(7).str("abc").str());
     EXPECT_EQ(Written(s, V(10, 0, 1, 0)), Bytes().str("").str("abc").str());
-    // Read from a file that has no count, it writes 0 at an old version.
+    // Read from a file that has no count, it is written with what the
+    // string takes at an old version.
     NiStringExtraData fromNew;
     ReadFrom(fromNew, Bytes().str("n").str("hello"), V(20, 0, 0, 5));
-    EXPECT_EQ(Written(fromNew, V(4, 2, 2, 0)), Bytes().u32(kNone).u32(0).str("hello").str());
+    EXPECT_EQ(Written(fromNew, V(4, 2, 2, 0)), Bytes().u32(kNone).u32(9).str("hello").str());
     EXPECT_EQ(
         fromNew.AsText(false),
-        "  Name:  n\n  Next Extra Data:  NULL\n  Bytes Remaining:  0\n  String Data:  hello\n");
+        "  Name:  n\n  Next Extra Data:  NULL\n  Bytes Remaining:  9\n  String Data:  hello\n");
+    // A count a file gave is kept, whatever it says: real files hold 0 there
+    // as often as the string's size.
+    NiStringExtraData fromOld;
+    ReadFrom(fromOld, Bytes().u32(kNone).u32(0).str("hello"), V(4, 0, 0, 2));
+    EXPECT_EQ(Written(fromOld, V(4, 0, 0, 2)), Bytes().u32(kNone).u32(0).str("hello").str());
 }
 
 TEST(SceneBaseNamed, OneValueExtraData) {

@@ -39,12 +39,14 @@ Bytes& Matrix(Bytes& b, float d) {
     return b.f32(d).f32(0).f32(0).f32(0).f32(d).f32(0).f32(0).f32(0).f32(d);
 }
 
-// Bone i has weights (2i, 0.5) and (2i + 1, 1).
-Bytes SkinDataBytes(FileVersion v, uint32_t bones, uint16_t weights = 2) {
+// Bone i has weights (2i, 0.5) and (2i + 1, 1), which the byte before the
+// bones announces from 4.2.1.0 (any value but 0).
+Bytes SkinDataBytes(FileVersion v, uint32_t bones, uint16_t weights = 2, uint8_t announced = 5,
+                    uint32_t partition = 1) {
     Bytes b;
     Matrix(b, 1).f32(1).f32(2).f32(3).f32(1).u32(bones);
-    if (v <= V(10, 1, 0, 0)) b.u32(1);
-    if (v >= V(4, 2, 1, 0)) b.u8(5);
+    if (v <= V(10, 1, 0, 0)) b.u32(partition);
+    if (v >= V(4, 2, 1, 0)) b.u8(announced);
     for (uint32_t i = 0; i < bones; ++i) {
         Matrix(b, 2).f32(0).f32(float(i)).f32(0).f32(0.5f);
         b.f32(0.125f).f32(0.25f).f32(0.375f).f32(0.5f).u16(weights);
@@ -90,6 +92,38 @@ TEST(SkinInstance, BothClassesRoundTripAtEachLayout) {
         EXPECT_EQ(data->GetBoneTransform(1).GetTranslation(), Float3(0, 1, 0));
         EXPECT_EQ(data->GetOverallTransform().GetTranslation(), Float3(1, 2, 3));
     }
+}
+
+// The byte says whether the weights follow: a skin of an older file, or
+// one whose byte denies its weights, is written with 1; where no weight
+// follows, either value agrees and the byte is kept. The strict read, as
+// other readers, reads the weights only when it is set.
+TEST(SkinData, TheByteBeforeTheBonesAnnouncesTheWeights) {
+    struct Case {
+        FileVersion from;
+        uint8_t stored;
+    } cases[] = {{V(4, 2, 0, 2), 0}, {V(20, 0, 0, 5), 0}, {V(20, 0, 0, 5), 5}};
+    for (const Case& c : cases) {
+        NiSkinData data;
+        InStream in(SkinDataBytes(c.from, 2, 2, c.stored, kNone).str());
+        LinkStack links;
+        data.Read(in, links, c.from, 0);
+        ASSERT_TRUE(in.AtEnd());
+        for (FileVersion v : {V(4, 2, 0, 2), V(4, 2, 1, 0), V(20, 0, 0, 5)}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.from << " to " << v);
+            const std::string written = Written(data, v);
+            EXPECT_EQ(written, SkinDataBytes(v, 2, 2, c.stored ? c.stored : 1, kNone).str());
+            NiSkinData strict;
+            EXPECT_TRUE(ReadsStrictly(strict, written, v));
+            EXPECT_EQ(strict.GetBoneWeights(1).size(), 2u);
+        }
+    }
+    NiSkinData strict;
+    EXPECT_FALSE(ReadsStrictly(strict, SkinDataBytes(V(20, 0, 0, 5), 2, 2, 0), V(20, 0, 0, 5)));
+    // Without weights nothing follows the counts: the byte agrees either way, and stays.
+    const std::string none = SkinDataBytes(V(20, 0, 0, 5), 2, 0, 0);
+    RoundTrip("NiSkinData", none, V(20, 0, 0, 5), SkinObjects(), 0);
+    EXPECT_TRUE(ReadsStrictly(strict, none, V(20, 0, 0, 5)));
 }
 
 BlockRef<NiSkinInstance> ReadInstance(const ObjectList& objects, uint32_t root) {

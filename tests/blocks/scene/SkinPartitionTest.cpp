@@ -112,7 +112,7 @@ Part Stripped(std::vector<uint16_t> lengths, bool hasStrips = true) {
 TEST(SkinPartition, TablesReadWithoutFlagsAreWrittenWithThem) {
     std::vector<Part> parts{Part(), Stripped({3, 4})};
     auto block = Read(PartitionBytes(V(10, 0, 1, 0), parts), V(10, 0, 1, 0));
-    parts[0].hasStrips = false; // it has none
+    parts[0].hasStrips = true; // its faces are triangles, which the flag announces too
     for (FileVersion v : {V(10, 1, 0, 0), V(20, 0, 0, 5)})
         EXPECT_EQ(Written(*block, v), PartitionBytes(v, parts).str()) << std::hex << v;
 }
@@ -156,6 +156,23 @@ TEST(SkinPartition, TrianglesDependOnlyOnTheStripCount) {
     auto block = Read(PartitionBytes(V(10, 1, 0, 0), {p}), V(10, 1, 0, 0));
     EXPECT_NE(block->AsText(false).find("        Triangles[1]:  {     2,     1,     0}\n"),
               std::string::npos);
+}
+
+// From 10.1.0.0 "Has Strips" says whether the faces follow, strips or
+// triangles, as real files set it: the strict read (as other readers) reads
+// triangles only when it is set, and the writer sets it for them.
+TEST(SkinPartition, HasStripsAnnouncesTheTrianglesToo) {
+    Part denied;
+    denied.hasStrips = false;
+    const Bytes bytes = PartitionBytes(V(10, 1, 0, 0), {denied});
+    NiSkinPartition strict;
+    EXPECT_FALSE(ReadsStrictly(strict, bytes, V(10, 1, 0, 0)));
+    auto block = Read(bytes, V(10, 1, 0, 0));
+    const std::string written = Written(*block, V(10, 1, 0, 0));
+    EXPECT_EQ(written, PartitionBytes(V(10, 1, 0, 0), {Part()}).str());
+    EXPECT_TRUE(ReadsStrictly(strict, written, V(10, 1, 0, 0)));
+    // Before the flag, the triangles always follow.
+    EXPECT_TRUE(ReadsStrictly(strict, PartitionBytes(V(10, 0, 1, 2), {Part()}), V(10, 0, 1, 2)));
 }
 
 TEST(SkinPartition, TriangleCount) {

@@ -191,6 +191,10 @@ TEST_F(DumpTest, AWorldMatrixNoPositionRotationAndScaleMakeIsGivenWhole) {
          true},
         {"mirrored", Point3(4, 5, 6), Quat(0, 0, 0, 1), ScaleValue(Point3(1, 1, -1)), true},
         {"mirrored and turned", Point3(0, 0, 0), turned, ScaleValue(Point3(-2, -2, -2)), true},
+        // A mirror along an axis far shorter than the others.
+        {"flat mirror", Point3(0, 0, 0), Quat(0, 0, 0, 1),
+         ScaleValue(Point3(1000, 1000, -0.01f)), true},
+        {"flat", Point3(0, 0, 0), turned, ScaleValue(Point3(1000, 1000, 0.01f)), false},
     };
     for (const Case& c : cases)
         Dummy(c.name, c.pos, c.rot, c.scl);
@@ -198,6 +202,11 @@ TEST_F(DumpTest, AWorldMatrixNoPositionRotationAndScaleMakeIsGivenWhole) {
     INode* stretched =
         Dummy("stretched", Point3(0, 0, 0), Quat(0, 0, 0, 1), ScaleValue(Point3(3, 1, 1)));
     Dummy("skewed", Point3(0, 0, 0), z30, ScaleValue(Point3(1, 1, 1)), stretched);
+    // The same on the short axes of a long parent: axes 85.9 degrees apart.
+    INode* longParent =
+        Dummy("long", Point3(0, 0, 0), Quat(0, 0, 0, 1), ScaleValue(Point3(1000, 1, 1.2f)));
+    Dummy("skewed short", Point3(0, 0, 0), QFromAngAxis(0.2f, Point3(1, 0, 0)),
+          ScaleValue(Point3(1, 1, 1)), longParent);
     // Float rounding over a long chain of turned and scaled nodes is not a
     // skew.
     INode* link = nullptr;
@@ -210,6 +219,8 @@ TEST_F(DumpTest, AWorldMatrixNoPositionRotationAndScaleMakeIsGivenWhole) {
         EXPECT_EQ(NodeLine(dump, c.name).find(" tm=") != std::string::npos, c.whole) << c.name;
     EXPECT_NE(NodeLine(dump, "skewed").find(" tm="), std::string::npos);
     EXPECT_EQ(NodeLine(dump, "stretched").find(" tm="), std::string::npos);
+    EXPECT_NE(NodeLine(dump, "skewed short").find(" tm="), std::string::npos);
+    EXPECT_EQ(NodeLine(dump, "long").find(" tm="), std::string::npos);
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(NodeLine(dump, "link" + std::to_string(i)).find(" tm="), std::string::npos)
             << NodeLine(dump, "link" + std::to_string(i));
