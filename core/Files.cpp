@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -34,23 +35,38 @@ std::string Reason(int error) { return std::generic_category().message(error); }
 // Reading file after file, each into a fresh block of its size, costs more
 // in the allocator and in fresh pages than the reads themselves. A stream
 // always owns its file's bytes; when it goes, its buffer is kept as the
-// thread's spare (unless larger than kKeptSpare), and the next file read on
-// that thread that fits takes it over. Streams may move between threads:
-// a buffer is owned by one stream or by one thread's spare, never both.
-thread_local bool spareGone = false;
+// process's spare (unless larger than kKeptSpare, or no larger than the
+// spare kept already), and the next file read that fits takes it over. A
+// buffer is owned by one stream or by the spare, never both; a mutex guards
+// the spare, as streams on any thread give back and take.
+//
+// The spare goes with the static objects of the program, or of the module
+// that holds the library, so that unloading a plug-in frees it; a stream
+// released after that keeps its buffer to itself. It is no thread_local
+// object: with the MinGW toolchain a thread's thread_local objects are
+// destroyed after the memory that holds them has been freed.
+std::atomic<bool> spareGone{false};
 struct SpareBuffer {
+    std::mutex guard;
     std::unique_ptr<char[]> bytes;
     size_t capacity = 0;
     ~SpareBuffer() { spareGone = true; }
 };
-thread_local SpareBuffer spare;
+SpareBuffer& Spare() {
+    static SpareBuffer spare;
+    return spare;
+}
 constexpr size_t kKeptSpare = size_t(32) << 20;
 
 std::unique_ptr<char[]> BufferFor(size_t n, size_t& capacity) {
-    if (!spareGone && spare.bytes && spare.capacity >= n) {
-        capacity = spare.capacity;
-        spare.capacity = 0;
-        return std::move(spare.bytes);
+    if (!spareGone) {
+        SpareBuffer& spare = Spare();
+        const std::lock_guard<std::mutex> lock(spare.guard);
+        if (spare.bytes && spare.capacity >= n) {
+            capacity = spare.capacity;
+            spare.capacity = 0;
+            return std::move(spare.bytes);
+        }
     }
     capacity = n;
     return std::make_unique_for_overwrite<char[]>(n);
@@ -152,9 +168,13 @@ struct InStream::LoadRequest {
 };
 
 void InStream::GiveBack() {
-    if (file_ && !spareGone && fileCapacity_ <= kKeptSpare && fileCapacity_ > spare.capacity) {
-        spare.bytes = std::move(file_);
-        spare.capacity = fileCapacity_;
+    if (file_ && fileCapacity_ <= kKeptSpare && !spareGone) {
+        SpareBuffer& spare = Spare();
+        const std::lock_guard<std::mutex> lock(spare.guard);
+        if (fileCapacity_ > spare.capacity) {
+            spare.bytes = std::move(file_);
+            spare.capacity = fileCapacity_;
+        }
     }
     file_.reset();
     fileCapacity_ = 0;

@@ -53,8 +53,12 @@ using Layout = std::pair<FileVersion, UserVersion>;
 using Choices = std::map<std::string, std::set<std::string>>;
 using Census = std::map<std::string, std::map<Layout, Choices>>;
 
+// Built by appending: GCC 12's optimiser takes "/" + a temporary for a
+// possible overlap and warns.
 std::string LayoutText(const Layout& l) {
-    return VersionText(l.first) + (l.second ? "/" + std::to_string(l.second) : "");
+    std::string text = VersionText(l.first);
+    if (l.second) text.append("/").append(std::to_string(l.second));
+    return text;
 }
 
 void Count(Census& census, const ObjectList& blocks, const Layout& layout, const std::string& file) {

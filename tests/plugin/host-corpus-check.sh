@@ -39,6 +39,13 @@ config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 
 sanitizer='ERROR: [A-Za-z]+Sanitizer|SUMMARY: [A-Za-z]+Sanitizer|runtime error: '
+# The sanitizer runtime of GCC 12 misreads where glibc 2.36 puts the
+# thread-local block of a module loaded with dlopen (here Velgrath.dli's),
+# and LeakSanitizer then crashes in its own scan ("Tracer caught signal 11")
+# on files whose import touches that block. Without the runtime's tracking
+# of such blocks their contents are not scanned for pointers, which could
+# only add reports, never hide one.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
 
 imported=0
 skipped=0
