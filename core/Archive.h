@@ -21,6 +21,10 @@
 //                                 the ordinary read takes whatever the flag
 //                                 holds and the strict read only when it
 //                                 is set
+//   announcedWhere(stored, flag, body)
+//                                 the same, for a flag that only the versions
+//                                 `stored` says hold: at the others the data
+//                                 stands announced
 //   derived(label, n, value)      a count or size that follows from other
 //                                 data: written as `value`, which the strict
 //                                 read requires
@@ -305,6 +309,14 @@ public:
     // (`has`), so that both reads agree on what it writes.
     template <class F> void announcedBy(bool, F&& body) { body(); }
     template <class F> void announced(F&& body) { body(); }
+    // The same where the flag is stored only at the versions `stored` says:
+    // at the others nothing says the data is absent, so it stands announced.
+    template <class P, class F> void announcedWhere(P stored, bool flag, F&& body) {
+        if constexpr (Derived::TestsVersions())
+            Self().announcedBy(flag || !stored(Self().version, Self().user), body);
+        else
+            Self().announcedBy(true, body);
+    }
     // A count or size that follows from other data of the block, as real
     // files always hold it: the writer stores and writes `value`, the strict
     // read refuses a file that holds another; the ordinary read keeps what

@@ -20,14 +20,13 @@ template <class A> void NiSkinData::Fields(A& a) {
     // weights. This library reads the weights whatever it says; other
     // readers obey it, and every real file that stores it holds 1.
     a.since(V(4, 2, 1, 0), [&] { a.has("Unknown Byte", unknownByte, HoldsWeights()); });
-    const bool weightsAnnounced = unknownByte != 0 || a.version < V(4, 2, 1, 0);
     // A bone record takes 70 bytes at the least: a transform, four floats
     // and a weight count.
     CheckReadTotal(
         a, [&] { return numBones; }, 70, "Bone List");
-    a.announcedBy(weightsAnnounced, [&] { a.array("Bone List", boneList, numBones); });
+    a.announcedWhere(Since{V(4, 2, 1, 0)}, unknownByte != 0,
+                     [&] { a.array("Bone List", boneList, numBones); });
 }
-
 
 VORNIK_BLOCK_TYPE(NiSkinData)
 VORNIK_BLOCK_READ(NiSkinData)

@@ -47,8 +47,7 @@ template <class A> void SkinPartition::Fields(A& a) {
             2, "Strips");
         a.indent([&] { a.jagged("Strips", strips, stripLengths); });
     });
-    const bool facesAnnounced = hasStrips || a.version < V(10, 1, 0, 0);
-    a.announcedBy(facesAnnounced, [&] {
+    a.announcedWhere(Since{V(10, 1, 0, 0)}, hasStrips, [&] {
         a.when(numStrips == 0,
                [&] { a.announced([&] { a.array("Triangles", triangles, numTriangles); }); });
     });

@@ -50,10 +50,9 @@ template <class A> void NiTriBasedGeomData::Fields(A& a) {
     // sets whatever it says; other readers obey it, and real files set it
     // exactly when sets follow, as the writer does.
     a.until(V(4, 0, 0, 2), [&] { a.has("Has UV", hasUV, uvSets); });
-    const bool uvAnnounced = hasUV || a.version > V(4, 0, 0, 2);
     // A list of lists: its lines sit two levels below the block's own.
     a.until(V(4, 2, 2, 0), [&] {
-        a.announcedBy(uvAnnounced, [&] {
+        a.announcedWhere(Until{V(4, 0, 0, 2)}, hasUV, [&] {
             a.announced([&] {
                 CheckReadTotal(
                     a, [&] { return uint64_t(numUVSets) * numVertices; }, 8, "UV Sets");

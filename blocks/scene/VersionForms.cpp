@@ -36,6 +36,11 @@ void StorePartitionsForVersion(const std::vector<NiObject*>& blocks, FileVersion
                 "Cannot write the skin partition of a skin data at version " +
                 VersionText(version) +
                 ": files from 10.2.0.0 keep it in the skin instance, which holds another one.");
+        if (inData && own && ofData && ofData != own.Get())
+            throw std::runtime_error(
+                "Cannot write the skin partition of a skin instance at version " +
+                VersionText(version) +
+                ": files up to 10.1.0.0 keep it in the skin data, which holds another one.");
     }
     // The partition moves: every instance takes its data's (or the data its
     // instance's) before the place the version does not store is emptied,
@@ -46,16 +51,9 @@ void StorePartitionsForVersion(const std::vector<NiObject*>& blocks, FileVersion
         if (inInstance && !skin->GetSkinPartition() && data->GetSkinPartition()) {
             undo.push_back([skin] { skin->SetSkinPartition(BlockRef<NiSkinPartition>()); });
             skin->SetSkinPartition(data->GetSkinPartition());
-        } else if (inData && skin->GetSkinPartition()) {
-            if (!data->GetSkinPartition()) {
-                undo.push_back([data] { data->SetSkinPartition(BlockRef<NiSkinPartition>()); });
-                data->SetSkinPartition(skin->GetSkinPartition());
-            } else if (data->GetSkinPartition() != skin->GetSkinPartition().Get()) {
-                throw std::runtime_error(
-                    "Cannot write the skin partition of a skin instance at version " +
-                    VersionText(version) +
-                    ": files up to 10.1.0.0 keep it in the skin data, which holds another one.");
-            }
+        } else if (inData && skin->GetSkinPartition() && !data->GetSkinPartition()) {
+            undo.push_back([data] { data->SetSkinPartition(BlockRef<NiSkinPartition>()); });
+            data->SetSkinPartition(skin->GetSkinPartition());
         }
     }
     for (NiSkinInstance* skin : skins) {
