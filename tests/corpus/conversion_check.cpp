@@ -133,7 +133,7 @@ struct Tally {
 int main(int argc, char** argv) {
     const std::vector<fs::path> files = CorpusFiles::Sorted(argc, argv);
 
-    size_t readable = 0, written = 0, refused = 0, lost = 0;
+    size_t readable = 0;
     std::map<std::string, size_t> reasons;
     // The reader prints its diagnostics to standard output; keep them apart.
     std::streambuf* saved = std::cout.rdbuf();
@@ -189,13 +189,10 @@ int main(int argc, char** argv) {
             std::cout.rdbuf(saved);
             sink.str("");
             if (refusedHere) {
-                ++refused;
                 ++tally.refused;
             } else if (failure.empty()) {
-                ++written;
                 ++tally.written;
             } else {
-                ++lost;
                 ++tally.lost;
                 losses.push_back("LOST   " + p.string() + " at " + t.text + ": " + failure);
             }
@@ -214,12 +211,18 @@ int main(int argc, char** argv) {
         for (const auto& [n, reason] : byCount)
             std::cout << "  " << n << "  " << reason << "\n";
     }
-    for (size_t target = 0; target < std::size(kTargets); ++target)
-        std::cout << "  at " << kTargets[target].text << ": " << byTarget[target].written
-                  << " written, " << byTarget[target].refused << " refused, "
-                  << byTarget[target].lost << " lost\n";
+    Tally all;
+    for (size_t target = 0; target < std::size(kTargets); ++target) {
+        const Tally& t = byTarget[target];
+        std::cout << "  at " << kTargets[target].text << ": " << t.written << " written, "
+                  << t.refused << " refused, " << t.lost << " lost\n";
+        all.written += t.written;
+        all.refused += t.refused;
+        all.lost += t.lost;
+    }
     const size_t versions = std::size(kTargets);
-    std::cout << "conversion: " << readable << " files x " << versions << " versions: " << written
-              << " written, " << refused << " refused, " << lost << " lost\n";
-    return lost == 0 ? 0 : 1;
+    std::cout << "conversion: " << readable << " files x " << versions << " versions: "
+              << all.written << " written, " << all.refused << " refused, " << all.lost
+              << " lost\n";
+    return all.lost == 0 ? 0 : 1;
 }
